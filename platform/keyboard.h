@@ -1,0 +1,26 @@
+#pragma once
+// Keys typed by the operator, taken one at a time in the order typed.
+
+#include <string>
+
+namespace lpt {
+
+/// The one-character text of the ESC key.
+inline const std::string kEscKey(1, '\x1b');
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+
+  /// Never waits. Takes at most one waiting key: "" when none waits, one
+  /// character for an ordinary key (ESC is "\x1b"), two characters for an
+  /// extended key (code 0, then the PC scan code).
+  virtual std::string poll_key() = 0;
+  /// Waits until a key comes and takes it. Returns "" only when no key can
+  /// ever come (input at its end).
+  virtual std::string wait_key() = 0;
+  /// True when keys come from a terminal (input not redirected).
+  virtual bool is_interactive() const = 0;
+};
+
+}  // namespace lpt

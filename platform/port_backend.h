@@ -1,0 +1,28 @@
+#pragma once
+// An adapter that can drive the link's pins: the parallel port as the
+// operating system lends it (ppdev, direct I/O) or the simulated device.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/error.h"
+
+namespace lpt {
+
+class PortBackend {
+ public:
+  virtual ~PortBackend() = default;
+  /// Opens and claims the adapter. Called once, at the first port access.
+  virtual Status open() = 0;
+  /// Drives the data register (DB-25 pins 2 to 9).
+  virtual Status write_data(std::uint8_t value) = 0;
+  /// Samples the status register (pins 10 to 13 and 15).
+  virtual Result<std::uint8_t> read_status() = 0;
+  /// Leaves the clock low and gives the adapter back. Safe to call more than
+  /// once, and after a failed or missing open.
+  virtual void release() = 0;
+  /// What is being driven, for screens and error locations ("/dev/parport0").
+  virtual std::string describe() const = 0;
+};
+
+}  // namespace lpt

@@ -1,0 +1,25 @@
+#pragma once
+// Number and text helpers of the screen's line formats.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace lpt {
+
+/// A blank (value 0 or more) or "-", then the decimal digits: " 37", "-5".
+std::string number_text(std::int64_t value);
+/// `text` without its trailing blanks (code 32).
+std::string trim_right(std::string_view text);
+/// `count` copies of `character`; "" for a count of 0 or less.
+std::string repeat_char(int count, char character);
+/// print_text of number_text(value) and one blank, then a line end:
+/// 0 gives " 0 ".
+void print_number_line(Console& console, std::int64_t value);
+
+/// The code page 437 glyph "■" (0xFE) as it stands in the screen's texts.
+inline constexpr std::string_view kBlockGlyph = "\xFE";
+
+}  // namespace lpt

@@ -1,0 +1,85 @@
+#pragma once
+// A console that keeps an 80 x 24 grid of code page 437 bytes, the way the
+// operator's screen would show them, and the order of what was written.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/screen_model.h"
+
+namespace lpt::testing {
+
+class FakeConsole final : public Console, private ScreenEvents {
+ public:
+  FakeConsole() { clear(); }
+
+  void clear_screen() override {
+    clear();
+    model_.home();
+    log_.push_back("<clear>");
+  }
+  void locate(int row, int column) override {
+    model_.locate(row, column);
+    log_.push_back("<locate " + std::to_string(row) + "," +
+                   std::to_string(column) + ">");
+  }
+  void print_text(std::string_view text) override {
+    model_.print_text(text, *this);
+    transcript_ += text;
+  }
+  void print_line(std::string_view text) override {
+    print_text(text);
+    model_.line_end(*this);
+    lines_.push_back(pending_line_ + std::string(text));
+    pending_line_.clear();
+    transcript_ += '\n';
+  }
+  bool is_interactive() const override { return interactive; }
+  int cursor_column() const override { return model_.column(); }
+
+  /// Row `row` (1-based) as 80 characters.
+  std::string row(int row) const { return rows_[row - 1]; }
+  /// Row `row` without trailing blanks.
+  std::string row_text(int row) const {
+    std::string text = rows_[row - 1];
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  int cursor_row() const { return model_.row(); }
+  /// Every print_line's text (what print_text put before it included), in order.
+  const std::vector<std::string>& lines() const { return lines_; }
+  /// Every text written, a '\n' for each print_line.
+  const std::string& transcript() const { return transcript_; }
+  const std::vector<std::string>& log() const { return log_; }
+  int scrolls() const { return scrolls_; }
+
+  bool interactive = true;
+
+ private:
+  void clear() {
+    for (auto& r : rows_) r.assign(kScreenColumns, ' ');
+  }
+  void put(int row, int column, std::string_view run) override {
+    rows_[row - 1].replace(column - 1, run.size(), run);
+    pending_line_ += run;
+    log_.push_back(std::string(run));
+  }
+  void line_end(bool scrolled, bool) override {
+    if (!scrolled) return;
+    ++scrolls_;
+    for (int r = 0; r + 1 < kScreenRows; ++r) rows_[r] = rows_[r + 1];
+    rows_[kScreenRows - 1].assign(kScreenColumns, ' ');
+  }
+
+  ScreenModel model_;
+  std::array<std::string, kScreenRows> rows_;
+  std::vector<std::string> lines_;
+  std::vector<std::string> log_;
+  std::string pending_line_;
+  std::string transcript_;
+  int scrolls_ = 0;
+};
+
+}  // namespace lpt::testing

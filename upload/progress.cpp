@@ -1,0 +1,13 @@
+#include "upload/progress.h"
+
+#include <cmath>
+
+namespace lpt {
+
+int progress_percentage(std::int64_t position, std::int64_t length) {
+  const float progress_fraction =
+      static_cast<float>(static_cast<double>(position) / static_cast<double>(length));
+  return static_cast<int>(std::floor(static_cast<double>(progress_fraction) * 100.0));
+}
+
+}  // namespace lpt
