@@ -52,6 +52,7 @@ void DelayUnit::calibrate_delay(Clock& clock, Console& console) {
 }
 
 void DelayUnit::delay_unit() const {
+  ++units_spent_;
   const float limit = limit_for(ips_count_);
   // volatile: every step is a real load, add and store that the compiler may
   // neither remove nor merge.

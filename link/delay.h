@@ -22,6 +22,10 @@ class DelayUnit {
   /// counter the compiler must keep.
   void delay_unit() const;
 
+  /// Delay units spent so far by this object (a count for tests and
+  /// benchmarks; it does not shape the wait).
+  std::uint64_t units_spent() const { return units_spent_; }
+
   /// Clock polls counted by the calibration (0 before it).
   std::int32_t ips_count() const { return ips_count_; }
   /// Sets the count directly, as a calibration would have (benchmarks, tests).
@@ -37,6 +41,7 @@ class DelayUnit {
 
  private:
   std::int32_t ips_count_ = 0;
+  mutable std::uint64_t units_spent_ = 0;
 };
 
 }  // namespace lpt

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "fakes/fake_clock.h"
+#include "fakes/fake_console.h"
+#include "link/delay.h"
+
+namespace lpt {
+namespace {
+
+TEST(DelayUnit, StepsFollowTheSinglePrecisionLimit) {
+  struct Case {
+    std::int32_t ips_count;
+    std::int64_t steps;
+  } cases[] = {
+      {0, 1},        {1499, 1},     {1500, 2},
+      {2999, 2},     {3000, 3},     {100000, 67},
+      // The quotient rounds up to the next whole number in single precision.
+      {24577499, 16386},
+      {24577498, 16385},
+      // Only a wrapped count can be negative: the loop does not run.
+      {-1500, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DelayUnit::steps_for(c.ips_count), c.steps) << c.ips_count;
+  }
+}
+
+TEST(DelayUnit, CountLineShowsSevenTimesTheCountWrapping) {
+  struct Case {
+    std::int32_t ips_count;
+    std::int32_t shown;
+  } cases[] = {
+      {0, 0},
+      {2000, 14000},
+      {306783378, 2147483646},
+      {306783379, -2147483643},  // the product wraps and turns negative
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DelayUnit::displayed_count(c.ips_count), c.shown) << c.ips_count;
+  }
+}
+
+TEST(Calibration, CountsPollsBelowTheEndTimeAndWritesTheCountLine) {
+  // Start 100.0; end = 100.0 + 0.2f stored to float. Readings below it count.
+  testing::ListClock clock({100.0f, 100.05f, 100.1f, 100.15f, 100.19f, 100.2f, 100.3f});
+  testing::FakeConsole console;
+  DelayUnit delay;
+  delay.calibrate_delay(clock, console);
+  EXPECT_EQ(delay.ips_count(), 4);
+  EXPECT_EQ(clock.readings_taken(), 6u);  // the poll that finds the end adds nothing
+  EXPECT_EQ(console.row_text(1), " \xFE Bogus IPS count: 28K");
+  EXPECT_EQ(console.cursor_row(), 2);
+}
+
+TEST(Calibration, NoPollCountedShowsZero) {
+  testing::FakeClock clock(1000.0, 1.0);
+  testing::FakeConsole console;
+  DelayUnit delay;
+  delay.calibrate_delay(clock, console);
+  EXPECT_EQ(delay.ips_count(), 0);
+  EXPECT_EQ(console.row_text(1), " \xFE Bogus IPS count: 0K");
+}
+
+TEST(Calibration, WindowSpanningMidnightEnds) {
+  // 86399.9 + 0.2 lies above every reading before the clock restarts at 0.
+  testing::ListClock clock({86399.9f, 86399.95f, 86399.99f, 0.0f, 0.05f, 0.09f, 0.11f, 0.2f});
+  testing::FakeConsole console;
+  DelayUnit delay;
+  delay.calibrate_delay(clock, console);
+  EXPECT_EQ(delay.ips_count(), 5);
+  EXPECT_EQ(clock.readings_taken(), 7u);
+}
+
+TEST(Calibration, WindowEndsOnTheSinglePrecisionSum) {
+  // 1000.0f + 0.2f rounds to 1000.2000122; a reading of 1000.2f is not below it.
+  const float end = static_cast<float>(1000.0 + static_cast<double>(0.2f));
+  testing::ListClock clock({1000.0f, std::nextafter(end, 0.0f), end});
+  testing::FakeConsole console;
+  DelayUnit delay;
+  delay.calibrate_delay(clock, console);
+  EXPECT_EQ(delay.ips_count(), 1);
+}
+
+}  // namespace
+}  // namespace lpt
