@@ -32,7 +32,7 @@ class FakeConsole final : public Console, private ScreenEvents {
   void print_line(std::string_view text) override {
     print_text(text);
     model_.line_end(*this);
-    lines_.push_back(pending_line_ + std::string(text));
+    lines_.push_back(pending_line_);
     pending_line_.clear();
     transcript_ += '\n';
   }

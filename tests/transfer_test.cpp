@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fakes/rig.h"
+#include "fakes/scripted_device.h"
+#include "upload/progress.h"
+#include "upload/transfer.h"
+
+namespace lpt {
+namespace {
+
+using testing::Rig;
+using testing::ScriptedDevice;
+
+TEST(ProgressPercentage, RoundsTheQuotientOnceToSinglePrecision) {
+  struct Case {
+    std::int64_t position, length;
+    int shown;
+  } cases[] = {
+      {256, 1024, 25},      {256, 400, 63},       {1792, 2560, 69},
+      {2304, 2560, 89},     {252672, 815071, 31}, {400, 400, 100},
+      {16777215, 16777215, 100},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(progress_percentage(c.position, c.length), c.shown) << c.position << "/" << c.length;
+  }
+}
+
+std::vector<std::uint8_t> file_bytes(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  return bytes;
+}
+
+/// A transfer of `bytes` as file "F.BIN" against `device`.
+struct Transfer {
+  explicit Transfer(std::vector<std::uint8_t> bytes) : rig(device, "F.BIN") {
+    rig.files.add("F.BIN", std::move(bytes));
+    EXPECT_FALSE(rig.files.open_binary("F.BIN"));
+  }
+  ExitStatus run() {
+    return rig.run([&] { transfer_file(rig.platform, rig.delay, rig.link); });
+  }
+  std::vector<std::string> progress_lines() const {
+    std::vector<std::string> lines;
+    for (const auto& l : rig.console.lines()) {
+      if (l.find("% completed...") != std::string::npos) lines.push_back(l);
+    }
+    return lines;
+  }
+
+  ScriptedDevice device;
+  Rig rig;
+};
+
+TEST(TransferFile, SendsEveryByteThenAClosingZeroWithProgressPoints) {
+  struct Case {
+    std::size_t size;
+    std::vector<std::string> progress;
+  } cases[] = {
+      {0, {}},
+      {1, {}},
+      {2, {}},
+      {255, {" 100% completed..."}},  // the closing exchange is the point
+      {256, {" 100% completed..."}},
+      {400, {" 63% completed..."}},
+      {512, {" 50% completed...", " 100% completed..."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Transfer t(file_bytes(c.size));
+    EXPECT_EQ(t.run(), ExitStatus::Completed);
+    std::vector<std::uint8_t> expected = file_bytes(c.size);
+    expected.push_back(0x00);
+    EXPECT_EQ(t.device.sent, expected);
+    EXPECT_EQ(t.progress_lines(), c.progress);
+    EXPECT_EQ(t.rig.delay.units_spent(), 27 * (c.size + 1) + 301 * c.progress.size());
+    EXPECT_EQ(t.rig.keyboard.polls, static_cast<int>(c.progress.size()));
+    EXPECT_EQ(t.rig.console.row_text(8), " 100% completed!");
+    EXPECT_EQ(t.rig.console.row(8).substr(0, 18), " 100% completed!  ");
+    EXPECT_EQ(t.rig.console.lines().back(), "");
+    EXPECT_FALSE(t.rig.files.any_open());
+  }
+}
+
+TEST(TransferFile, TwentyFiveHundredSixtyBytesShowTheRoundedPercentages) {
+  Transfer t(file_bytes(2560));
+  EXPECT_EQ(t.run(), ExitStatus::Completed);
+  std::vector<std::string> shown;
+  for (const char* p : {"10", "20", "30", "40", "50", "60", "69", "80", "89", "100"}) {
+    shown.push_back(std::string(" ") + p + "% completed...");
+  }
+  EXPECT_EQ(t.progress_lines(), shown);
+  EXPECT_EQ(t.rig.console.row_text(9), "Now returning to command prompt...");
+}
+
+TEST(TransferFile, ReplyCheckSkipsOnlyTheStepThatLeavesPositionOne) {
+  struct Case {
+    std::size_t size;
+    std::int64_t wrong_at;  // exchange answered wrongly
+    ExitStatus status;
+  } cases[] = {
+      {0, 0, ExitStatus::CommunicationError},  // position stays 0: checked
+      {1, 0, ExitStatus::Completed},           // both steps leave position 1
+      {1, 1, ExitStatus::Completed},
+      {2, 0, ExitStatus::Completed},  // the first reply is never compared
+      {2, 1, ExitStatus::CommunicationError},
+      {2, 2, ExitStatus::CommunicationError},  // the closing exchange too
+      {600, 255, ExitStatus::CommunicationError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " wrong at " + std::to_string(c.wrong_at));
+    Transfer t(file_bytes(c.size));
+    t.device.reply = [&](std::int64_t n) {
+      return static_cast<std::uint8_t>(n == c.wrong_at ? (n + 1) & 255 : n & 255);
+    };
+    EXPECT_EQ(t.run(), c.status);
+    if (c.status == ExitStatus::CommunicationError) {
+      EXPECT_EQ(t.device.exchanges, c.wrong_at + 1) << "nothing is sent after the wrong reply";
+      const auto& lines = t.rig.console.lines();
+      ASSERT_GE(lines.size(), 4u);
+      EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+                (std::vector<std::string>{
+                    "An error in the communication channel was detected. Please make sure the",
+                    "hardware is working and try again.", "Now returning to command prompt...",
+                    ""}));
+      // A wrong reply at a progress point ends the run before its work.
+      EXPECT_TRUE(t.progress_lines().empty());
+      EXPECT_EQ(t.rig.keyboard.polls, 0);
+    }
+  }
+}
+
+TEST(TransferFile, EscIsTakenAtTheNextProgressPointBeforeItsPercentage) {
+  struct Case {
+    std::vector<std::pair<std::int64_t, std::string>> typed;  // after exchange n
+    int progress_lines_before_abort;
+  } cases[] = {
+      {{{10, kEscKey}}, 0},
+      {{{300, kEscKey}}, 1},
+      {{{10, "a"}, {20, kEscKey}}, 1},  // "a" is consumed at the first point
+      {{{10, "a"}}, 4},                 // no ESC: the run completes
+  };
+  for (const Case& c : cases) {
+    Transfer t(file_bytes(1024));
+    t.device.on_byte = [&](std::int64_t n, std::uint8_t) {
+      for (const auto& [at, key] : c.typed) {
+        if (at == n) t.rig.keyboard.type(key);
+      }
+    };
+    const ExitStatus status = t.run();
+    EXPECT_EQ(static_cast<int>(t.progress_lines().size()), c.progress_lines_before_abort);
+    if (c.progress_lines_before_abort == 4) {
+      EXPECT_EQ(status, ExitStatus::Completed);
+      continue;
+    }
+    EXPECT_EQ(status, ExitStatus::Aborted);
+    const auto& lines = t.rig.console.lines();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"User abort!", "Now returning to command prompt...", ""}));
+  }
+}
+
+TEST(TransferFile, FileThatShrinksWhileSentEndsThroughTheErrorReport) {
+  Transfer t(file_bytes(1000));
+  t.rig.files.after_read = [&](std::int64_t position) {
+    if (position == 300) t.rig.files.entry("F.BIN").size = 500;
+    if (position == 500) t.rig.files.entry("F.BIN").size = 400;
+  };
+  EXPECT_EQ(t.run(), ExitStatus::PlatformFailure);
+  // Bytes 0 to 499 were real; the read at 500 found the end.
+  EXPECT_EQ(t.device.exchanges, 500);
+  const auto& lines = t.rig.console.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].rfind("Input past end of file (reading F.BIN: ", 0), 0u)
+      << lines[lines.size() - 2];
+  EXPECT_EQ(lines.back(), "Hit any key to return to system");
+}
+
+TEST(TransferFile, CountsEveryStepOfFilesPastSinglePrecision) {
+  // 16,777,216 + 1 cannot be told from 16,777,216 in single precision.
+  constexpr std::int64_t size = 16777216 + 3;
+  ScriptedDevice device;
+  device.keep_bytes = false;
+  std::uint8_t last = 0xAA;
+  device.on_byte = [&](std::int64_t, std::uint8_t byte) { last = byte; };
+  Rig rig(device, "BIG.BIN");
+  rig.files.add_generated("BIG.BIN", size, [](std::int64_t p) { return static_cast<std::uint8_t>(p | 1); });
+  ASSERT_FALSE(rig.files.open_binary("BIG.BIN"));
+  EXPECT_EQ(rig.run([&] { transfer_file(rig.platform, rig.delay, rig.link); }), ExitStatus::Completed);
+  EXPECT_EQ(device.exchanges, size + 1);
+  EXPECT_EQ(last, 0x00);
+}
+
+}  // namespace
+}  // namespace lpt
