@@ -1,0 +1,73 @@
+#include "device/sim_options.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace lpt {
+
+namespace {
+
+constexpr const char* kKnownOptions =
+    "phase=0..7, line=silent|stuck, bad-reply-at=K, miss-pulse-at=K, save=PATH";
+
+/// A whole number from 0, the whole text and nothing else.
+std::optional<std::int64_t> parse_count(std::string_view text) {
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Result<SimOptions> parse_sim_options(std::string_view text) {
+  SimOptions options;
+  if (text.empty()) return options;
+
+  const std::string setting = "LPTSEND_PORT=sim:" + std::string(text);
+  auto refuse = [&](const std::string& what) {
+    return PlatformError{ErrorCode::BadFileName,
+                         setting + ": " + what + " (known: " + kKnownOptions + ")"};
+  };
+
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view item = text.substr(start, comma - start);
+    start = comma + 1;
+
+    const std::size_t equals = item.find('=');
+    const std::string_view name = item.substr(0, equals);
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+    const std::string bad_value = "bad value in option '" + std::string(item) + "'";
+
+    if (item.empty()) return refuse("empty option");
+    if (name == "phase") {
+      const std::optional<std::int64_t> phase = parse_count(value);
+      if (!phase || *phase > 7) return refuse(bad_value);
+      options.phase = static_cast<int>(*phase);
+    } else if (name == "line") {
+      if (value == "silent") {
+        options.line = SimOptions::Line::Silent;
+      } else if (value == "stuck") {
+        options.line = SimOptions::Line::Stuck;
+      } else {
+        return refuse(bad_value);
+      }
+    } else if (name == "bad-reply-at" || name == "miss-pulse-at") {
+      const std::optional<std::int64_t> exchange = parse_count(value);
+      if (!exchange) return refuse(bad_value);
+      (name == "bad-reply-at" ? options.bad_reply_at : options.miss_pulse_at) = exchange;
+    } else if (name == "save") {
+      if (value.empty()) return refuse(bad_value);
+      options.save_path = std::string(value);
+    } else {
+      return refuse("unknown option '" + std::string(name) + "'");
+    }
+  }
+  return options;
+}
+
+}  // namespace lpt

@@ -1,0 +1,135 @@
+#include "device/simulated_device.h"
+
+#include <cstdio>
+
+#include "link/pins.h"
+
+namespace lpt {
+
+namespace {
+
+constexpr std::uint8_t kIdleByte = 0x80;  // sent while not linked
+constexpr std::uint8_t kRequest = 0xA0;   // received: linked
+constexpr std::uint8_t kHeldLowBits = static_cast<std::uint8_t>(~(pins::kDataOut | pins::kClock));
+
+bool bit_of(std::uint8_t byte, int bit) { return ((byte >> bit) & 1u) != 0; }
+
+}  // namespace
+
+SimulatedDevice::SimulatedDevice(const SimOptions& options, ReceivedSink* sink)
+    : options_(options), sink_(sink) {
+  // The phase's pulses have already shifted out the first bits of 0x80 (and
+  // shifted in low bits): the device stands inside its byte.
+  bits_done_ = options_.phase & 7;
+  presented_bit_ = bit_of(sending_, 7 - bits_done_);
+}
+
+void SimulatedDevice::port_out(std::uint16_t address, std::uint8_t value) {
+  ++writes_;
+  if (address != data_port) {
+    char text[96];
+    std::snprintf(text, sizeof text, "write %lld (0x%02X to 0x%03X): only the data register is written",
+                  static_cast<long long>(writes_), value, static_cast<unsigned>(address));
+    record_breach(text);
+    return;
+  }
+  const std::uint8_t before = data_;
+  data_ = value;
+  const bool clock_was_high = (before & pins::kClock) != 0;
+  const bool clock_is_high = (value & pins::kClock) != 0;
+  if (clock_is_high && !clock_was_high) first_pulse_begun_ = true;
+
+  check_wire_rules(before, value);
+
+  if (clock_is_high && !clock_was_high) rising_edge((value & pins::kDataOut) != 0);
+  if (clock_was_high && !clock_is_high) falling_edge();
+}
+
+std::uint8_t SimulatedDevice::port_in(std::uint16_t address) {
+  if (address != status_port) {
+    char text[96];
+    std::snprintf(text, sizeof text, "read after write %lld (of 0x%03X): only the status register is read",
+                  static_cast<long long>(writes_), static_cast<unsigned>(address));
+    record_breach(text);
+    return 0xFF;
+  }
+  bool line_high = presented_bit_;
+  if (options_.line == SimOptions::Line::Silent) line_high = false;
+  if (options_.line == SimOptions::Line::Stuck) line_high = true;
+  return static_cast<std::uint8_t>(kIdleStatus | (line_high ? pins::kDataIn : 0));
+}
+
+void SimulatedDevice::check_wire_rules(std::uint8_t before, std::uint8_t after) {
+  const std::uint8_t changed = before ^ after;
+  if ((before & pins::kClock) != 0 && (changed & pins::kDataOut) != 0) {
+    breach("data out changed while the clock was high", before, after);
+  }
+  if (first_pulse_begun_ && (after & kHeldLowBits) != 0) {
+    breach("data bits 2 to 7 set after the first clock pulse began", before, after);
+  }
+  if ((changed & pins::kClock) != 0 && (changed & static_cast<std::uint8_t>(~pins::kClock)) != 0) {
+    breach("the clock changed together with other data bits", before, after);
+  }
+}
+
+void SimulatedDevice::breach(const char* rule, std::uint8_t before, std::uint8_t after) {
+  char text[128];
+  std::snprintf(text, sizeof text, "write %lld (0x%02X after 0x%02X): %s",
+                static_cast<long long>(writes_), after, before, rule);
+  record_breach(text);
+}
+
+void SimulatedDevice::record_breach(const char* text) {
+  ++breach_count_;
+  if (breaches_.size() < kMaxBreachTexts) breaches_.emplace_back(text);
+}
+
+void SimulatedDevice::rising_edge(bool data_out) {
+  ++pulses_;
+  const bool exchange_starts = linked_ && bits_done_ == 0;
+  if (exchange_starts && !missed_pulse_ && options_.miss_pulse_at == exchanges_since_link_) {
+    // A noisy clock line: this pulse never reaches the shift register.
+    missed_pulse_ = true;
+    missing_pulse_ = true;
+    return;
+  }
+  receiving_ = static_cast<std::uint8_t>((receiving_ << 1) | (data_out ? 1 : 0));
+  if (++bits_done_ == 8) {
+    bits_done_ = 0;
+    byte_received(receiving_);
+  }
+}
+
+void SimulatedDevice::falling_edge() {
+  if (missing_pulse_) {
+    missing_pulse_ = false;
+    return;
+  }
+  // After the byte's last pulse bits_done_ is back at 0: bit 7 of the next
+  // byte goes out, ready for that byte's first rising edge.
+  presented_bit_ = bit_of(sending_, 7 - bits_done_);
+}
+
+void SimulatedDevice::byte_received(std::uint8_t byte) {
+  if (!linked_) {
+    if (byte == kRequest) {
+      linked_ = true;
+      linked_at_pulse_ = pulses_;
+      sending_ = reply_for(0);
+    } else {
+      sending_ = kIdleByte;
+    }
+    return;
+  }
+  if (sink_ != nullptr) sink_->take(byte);
+  ++exchanges_since_link_;
+  sending_ = reply_for(exchanges_since_link_);
+}
+
+std::uint8_t SimulatedDevice::reply_for(std::int64_t exchange) const {
+  const auto count = static_cast<std::uint8_t>(exchange & 0xFF);
+  if (options_.bad_reply_at == exchange) return static_cast<std::uint8_t>(~count);
+  return count;
+}
+
+}  // namespace lpt

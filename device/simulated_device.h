@@ -1,0 +1,121 @@
+#pragma once
+// A device at the other end of the cable, modelled at the wire: it sees only
+// what the PC writes to the data register and answers only on status bit 5.
+//
+// How it works, as a hardware device would:
+//   - An 8-bit shift register clocked by the PC. On each rising edge of the
+//     clock (data bit 1) it samples data out (data bit 0); after each falling
+//     edge it presents its next bit. Bit 7 of each byte it sends is presented
+//     after the previous byte's last falling edge, before the byte's first
+//     rising edge. Every 8 pulses it has received a byte and loads the next
+//     byte to send.
+//   - Not linked, it sends 0x80 again and again and waits for 0xA0, which
+//     links it. Linked, it answers each exchange with the number of exchanges
+//     it has received since linking, modulo 256.
+//   - Its byte boundary is free-running: nothing but the count of pulses
+//     marks it. The bring-up's extra pulse before each attempt moves the PC's
+//     boundary by one pulse against the device's, until they line up.
+//
+// It also checks the wire rules the PC must keep and records each breach.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/sim_options.h"
+#include "platform/port.h"
+
+namespace lpt {
+
+/// Takes each byte a linked device receives, in order.
+class ReceivedSink {
+ public:
+  virtual ~ReceivedSink() = default;
+  /// Called once per byte, on the byte path: must be cheap, must not throw.
+  virtual void take(std::uint8_t byte) = 0;
+};
+
+/// Keeps the received bytes in memory (tests; not for long runs).
+class ReceivedBytes final : public ReceivedSink {
+ public:
+  void take(std::uint8_t byte) override { bytes.push_back(byte); }
+  std::vector<std::uint8_t> bytes;
+};
+
+class SimulatedDevice final : public Port {
+ public:
+  /// Status bits other than bit 5, as an idle printer port reads them
+  /// (busy, ack, select and error lines inactive).
+  static constexpr std::uint8_t kIdleStatus = 0xD8;
+  /// At most this many breach texts are kept; breach_count() counts all.
+  static constexpr std::size_t kMaxBreachTexts = 64;
+
+  /// `options.phase` must be 0 to 7 (parse_sim_options ensures it);
+  /// `options.save_path` is not used here. `sink`, not owned, may be null
+  /// (nothing is kept) and must outlive the device.
+  explicit SimulatedDevice(const SimOptions& options = {}, ReceivedSink* sink = nullptr);
+
+  /// A write to data_port drives the device; a write elsewhere is a breach.
+  /// Never allocates, except to record a breach.
+  void port_out(std::uint16_t address, std::uint8_t value) override;
+  /// status_port: kIdleStatus with bit 5 per the line (the device's current
+  /// bit, or always low / always high). Any other address is a breach and
+  /// reads 0xFF.
+  std::uint8_t port_in(std::uint16_t address) override;
+
+  bool linked() const { return linked_; }
+  /// Rising clock edges written since construction, a missed one included
+  /// (the phase's pulses, counted before construction, are not).
+  std::int64_t pulses() const { return pulses_; }
+  /// pulses() when the device received its 0xA0; empty while not linked.
+  /// With the bring-up's nine pulses per attempt: 9 x the linking attempt.
+  std::optional<std::int64_t> linked_at_pulse() const { return linked_at_pulse_; }
+  /// Bytes received since linking (the 0xA0 not counted).
+  std::int64_t exchanges_since_link() const { return exchanges_since_link_; }
+  /// The last value written to data_port (0 before any write).
+  std::uint8_t data_lines() const { return data_; }
+
+  /// One readable text per wire-rule breach, in order, at most
+  /// kMaxBreachTexts: which write (1-based), its value and the one before,
+  /// and the rule broken ("write 3 (0x03 after 0x00): the clock changed
+  /// together with other data bits"). An access to a register other than
+  /// data_port (writes) or status_port (reads) is recorded the same way.
+  const std::vector<std::string>& breaches() const { return breaches_; }
+  std::int64_t breach_count() const { return breach_count_; }
+
+ private:
+  void check_wire_rules(std::uint8_t before, std::uint8_t after);
+  void breach(const char* rule, std::uint8_t before, std::uint8_t after);
+  void record_breach(const char* text);
+  void rising_edge(bool data_out);
+  void falling_edge();
+  void byte_received(std::uint8_t byte);
+  std::uint8_t reply_for(std::int64_t exchange) const;
+
+  const SimOptions options_;
+  ReceivedSink* const sink_;
+
+  // The wire as last written.
+  std::uint8_t data_ = 0;
+  std::int64_t writes_ = 0;
+  bool first_pulse_begun_ = false;
+
+  // The shift register.
+  std::uint8_t receiving_ = 0;  // bits sampled so far, newest in bit 0
+  std::uint8_t sending_ = 0x80;
+  int bits_done_ = 0;           // pulses of the current byte, 0 to 7
+  bool presented_bit_ = false;  // what the device drives on status bit 5
+  bool missing_pulse_ = false;  // between a missed rising edge and its falling edge
+  bool missed_pulse_ = false;
+
+  bool linked_ = false;
+  std::int64_t pulses_ = 0;
+  std::optional<std::int64_t> linked_at_pulse_;
+  std::int64_t exchanges_since_link_ = 0;
+
+  std::vector<std::string> breaches_;
+  std::int64_t breach_count_ = 0;
+};
+
+}  // namespace lpt
