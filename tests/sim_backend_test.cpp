@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "device/save_file.h"
+#include "device/sim_backend.h"
+#include "fakes/rig.h"
+#include "link/bring_up.h"
+#include "platform/linux/emergency.h"
+
+namespace lpt {
+namespace {
+
+using testing::Rig;
+
+/// The link's port straight over a backend; a failure fails the test.
+class BackendPort final : public Port {
+ public:
+  explicit BackendPort(PortBackend& backend) : backend_(backend) {}
+  void port_out(std::uint16_t, std::uint8_t value) override {
+    if (Status failed = backend_.write_data(value)) ADD_FAILURE() << failed->location;
+  }
+  std::uint8_t port_in(std::uint16_t) override { return backend_.read_status().value(); }
+
+ private:
+  PortBackend& backend_;
+};
+
+/// A fresh path in a directory of this test's own, removed afterwards.
+class SaveFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("lptsend-sim-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  static std::vector<std::uint8_t> contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  /// More than one chunk, and not a whole number of them.
+  static std::vector<std::uint8_t> pattern() {
+    std::vector<std::uint8_t> bytes(SaveFile::kChunkBytes + 1000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + i / 256);
+    return bytes;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(SaveFileTest, ReleaseWritesEveryByteReceivedOnceLinkedExactlyOnce) {
+  const std::string saved = path("got.bin");
+  Result<std::unique_ptr<PortBackend>> made = make_simulated_backend("phase=4,save=" + saved);
+  ASSERT_TRUE(made.ok()) << made.error().location;
+  PortBackend& backend = *made.value();
+  EXPECT_EQ(backend.describe(), "sim:phase=4,save=" + saved);
+  ASSERT_FALSE(backend.open());
+  EXPECT_TRUE(std::filesystem::exists(saved));
+
+  BackendPort port(backend);
+  Rig rig(port);
+  bring_up_link(rig.platform, rig.delay, rig.link);
+  const std::vector<std::uint8_t> sent = pattern();
+  for (std::size_t n = 0; n < sent.size(); ++n) {
+    float reply = -1.0f;
+    rig.link.exchange_byte(static_cast<std::int16_t>(sent[n]), reply);
+    ASSERT_EQ(reply, static_cast<float>(n % 256));
+  }
+  // Only whole chunks are written while the run goes on.
+  EXPECT_EQ(std::filesystem::file_size(saved), SaveFile::kChunkBytes);
+
+  backend.release();
+  EXPECT_EQ(contents(saved), sent);
+  backend.release();
+  EXPECT_EQ(contents(saved), sent);
+}
+
+TEST_F(SaveFileTest, ReleaseWithoutOpenOrWithoutSaveDoesNothing) {
+  Result<std::unique_ptr<PortBackend>> unopened = make_simulated_backend("save=" + path("never.bin"));
+  ASSERT_TRUE(unopened.ok());
+  unopened.value()->release();
+  EXPECT_FALSE(std::filesystem::exists(path("never.bin")));
+
+  Result<std::unique_ptr<PortBackend>> plain = make_simulated_backend("");
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain.value()->describe(), "sim");
+  EXPECT_FALSE(plain.value()->open());
+  plain.value()->release();
+}
+
+TEST_F(SaveFileTest, FailuresNameTheOptionOrThePath) {
+  Result<std::unique_ptr<PortBackend>> refused = make_simulated_backend("phase=3,colour=red");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().location.find("unknown option 'colour'"), std::string::npos);
+
+  const std::string unreachable = path("no-such-dir/got.bin");
+  Result<std::unique_ptr<PortBackend>> made = make_simulated_backend("save=" + unreachable);
+  ASSERT_TRUE(made.ok());
+  const Status failed = made.value()->open();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, ErrorCode::FileNotFound);
+  EXPECT_EQ(failed->location, "creating the simulated device's save file " + unreachable +
+                                  ": No such file or directory");
+}
+
+TEST_F(SaveFileTest, RunEndedBySignalStillLeavesTheWholeRecord) {
+  const std::string saved = path("signalled.bin");
+  const std::vector<std::uint8_t> sent = pattern();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // No test macros here: the child ends by the signal or by _exit.
+    install_signal_handlers();
+    SaveFile file(saved);
+    if (file.open()) ::_exit(90);
+    for (std::uint8_t byte : sent) file.take(byte);
+    ::raise(SIGTERM);
+    ::_exit(91);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(contents(saved), sent);
+}
+
+}  // namespace
+}  // namespace lpt
