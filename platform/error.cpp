@@ -39,7 +39,8 @@ ErrorCode error_code_for_errno(int errno_value) {
     case ENXIO:
     case ENODEV:
     case EBUSY: return ErrorCode::DeviceUnavailable;
-    case EAGAIN: return ErrorCode::DiskNotReady;
+    case EAGAIN:
+    case ENOMEDIUM: return ErrorCode::DiskNotReady;
     default: return ErrorCode::DeviceIoError;
   }
 }
