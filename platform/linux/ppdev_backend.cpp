@@ -1,0 +1,122 @@
+#include "platform/linux/ppdev_backend.h"
+
+#include <atomic>
+#include <cerrno>
+
+#include "link/pins.h"
+#include "platform/linux/emergency.h"
+#include "platform/linux/ppdev_calls.h"
+#include "platform/linux/ppdev_refusals.h"
+
+namespace lpt {
+
+namespace {
+
+/// A port lent by ppdev. Taken in open() in the order the driver wants:
+/// exclusive use is asked before the claim, then compatibility mode and the
+/// forward direction, so the data lines are driven by the port.
+class PpdevBackend final : public PortBackend {
+ public:
+  PpdevBackend(std::string path, std::unique_ptr<PpdevCalls> calls)
+      : path_(std::move(path)), calls_(std::move(calls)) {}
+  ~PpdevBackend() override { release(); }
+
+  Status open() override {
+    if (fd_.load() >= 0) return std::nullopt;
+    int fd = -1;
+    if (int e = calls_->open(path_, fd)) return refusal(PpdevStep::Open, e);
+    if (Status failed = take(fd)) {
+      (void)calls_->close(fd);
+      return failed;
+    }
+    fd_.store(fd);
+    emergency_handle_ = register_emergency_action(&PpdevBackend::emergency_release, this);
+    return std::nullopt;
+  }
+
+  Status write_data(std::uint8_t value) override {
+    const int fd = fd_.load(std::memory_order_relaxed);
+    if (fd < 0) return not_open();
+    if (int e = calls_->write_data(fd, value)) return refusal(PpdevStep::WriteData, e);
+    last_data_.store(value, std::memory_order_relaxed);
+    return std::nullopt;
+  }
+
+  Result<std::uint8_t> read_status() override {
+    const int fd = fd_.load(std::memory_order_relaxed);
+    if (fd < 0) return *not_open();
+    std::uint8_t status = 0;
+    if (int e = calls_->read_status(fd, status)) return refusal(PpdevStep::ReadStatus, e);
+    return status;
+  }
+
+  void release() override {
+    const int fd = fd_.exchange(-1);
+    if (fd < 0) return;
+    unregister_emergency_action(emergency_handle_);
+    emergency_handle_ = -1;
+    // Nothing is left to report to at the end of a run: a failure here only
+    // means the kernel takes the port back when the descriptor closes.
+    give_back(fd);
+  }
+
+  std::string describe() const override { return path_; }
+
+ private:
+  Status take(int fd) {
+    if (int e = calls_->exclusive(fd)) return refusal(PpdevStep::Exclusive, e);
+    if (int e = calls_->claim(fd)) return refusal(PpdevStep::Claim, e);
+    Status failed;
+    if (int e = calls_->set_compatibility_mode(fd)) {
+      failed = refusal(PpdevStep::SetMode, e);
+    } else if (int e2 = calls_->set_forward_direction(fd)) {
+      failed = refusal(PpdevStep::SetDirection, e2);
+    }
+    if (failed) (void)calls_->release(fd);
+    return failed;
+  }
+
+  /// Clock low (data out kept as it was), the claim given back, closed.
+  /// Async-signal-safe: only the three calls on prepared values.
+  void give_back(int fd) {
+    const auto low = static_cast<std::uint8_t>(last_data_.load(std::memory_order_relaxed) &
+                                               ~pins::kClock);
+    (void)calls_->write_data(fd, low);
+    (void)calls_->release(fd);
+    (void)calls_->close(fd);
+  }
+
+  static void emergency_release(void* context) {
+    auto* self = static_cast<PpdevBackend*>(context);
+    const int fd = self->fd_.exchange(-1);
+    if (fd >= 0) self->give_back(fd);
+  }
+
+  PlatformError refusal(PpdevStep step, int e) const {
+    const bool needs_group = e == EACCES || e == EPERM;
+    return ppdev_refusal(step, e, path_, needs_group ? calls_->group_of(path_) : "");
+  }
+
+  Status not_open() const {
+    return PlatformError{ErrorCode::DeviceIoError,
+                         "using " + path_ + ": the port is not open"};
+  }
+
+  const std::string path_;
+  const std::unique_ptr<PpdevCalls> calls_;
+  // Read by the signal-time clean-up, hence atomic (and lock-free).
+  std::atomic<int> fd_{-1};
+  std::atomic<std::uint8_t> last_data_{0};
+  int emergency_handle_ = -1;
+  static_assert(std::atomic<int>::is_always_lock_free);
+  static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
+};
+
+}  // namespace
+
+std::unique_ptr<PortBackend> make_ppdev_backend_on(const std::string& device_path,
+                                                   std::unique_ptr<PpdevCalls> calls) {
+  return std::make_unique<PpdevBackend>(device_path, std::move(calls));
+}
+
+}  // namespace lpt

@@ -1,0 +1,50 @@
+#pragma once
+// The system calls the ppdev backend makes, one method per call, so that
+// every refusal of the kernel can be reproduced without a port.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/port_backend.h"
+
+namespace lpt {
+
+/// One ppdev operation each. Every method returns 0 on success or the errno
+/// value of the failed call. The methods used by signal-time clean-up
+/// (write_data, release, close) must stay async-signal-safe.
+class PpdevCalls {
+ public:
+  virtual ~PpdevCalls() = default;
+  /// open(path, O_RDWR | O_CLOEXEC); the descriptor goes to `fd`.
+  virtual int open(const std::string& path, int& fd) = 0;
+  /// PPEXCL: no other driver may share the port once it is claimed.
+  virtual int exclusive(int fd) = 0;
+  /// PPCLAIM.
+  virtual int claim(int fd) = 0;
+  /// PPSETMODE with IEEE1284_MODE_COMPAT (plain compatibility mode).
+  virtual int set_compatibility_mode(int fd) = 0;
+  /// PPDATADIR 0: the port drives the data lines.
+  virtual int set_forward_direction(int fd) = 0;
+  /// PPWDATA.
+  virtual int write_data(int fd, std::uint8_t value) = 0;
+  /// PPRSTATUS; the register goes to `value`.
+  virtual int read_status(int fd, std::uint8_t& value) = 0;
+  /// PPRELEASE.
+  virtual int release(int fd) = 0;
+  /// close(fd).
+  virtual int close(int fd) = 0;
+  /// The name of the group that owns the device file at `path`, or "" when
+  /// it cannot be found out. Not a ppdev call; used for advice only.
+  virtual std::string group_of(const std::string& path) = 0;
+};
+
+/// The real calls, through the kernel.
+std::unique_ptr<PpdevCalls> make_system_ppdev_calls();
+
+/// The ppdev backend on `calls` (owned). make_ppdev_backend is this with
+/// make_system_ppdev_calls().
+std::unique_ptr<PortBackend> make_ppdev_backend_on(const std::string& device_path,
+                                                   std::unique_ptr<PpdevCalls> calls);
+
+}  // namespace lpt

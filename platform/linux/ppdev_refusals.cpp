@@ -1,0 +1,93 @@
+#include "platform/linux/ppdev_refusals.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace lpt {
+
+namespace {
+
+const char* operation(PpdevStep step) {
+  switch (step) {
+    case PpdevStep::Open: return "opening";
+    case PpdevStep::Exclusive: return "asking for exclusive use of";
+    case PpdevStep::Claim: return "claiming";
+    case PpdevStep::SetMode: return "setting compatibility mode on";
+    case PpdevStep::SetDirection: return "setting the data lines to output on";
+    case PpdevStep::WriteData: return "writing the data register of";
+    case PpdevStep::ReadStatus: return "reading the status register of";
+  }
+  return "using";
+}
+
+std::string missing_port_advice() {
+  return "There is no such port, or the ppdev module is not loaded: run 'modprobe ppdev' "
+         "(a PCI or PCIe card may also need the parport_pc driver bound to it)";
+}
+
+std::string permission_advice(const std::string& path, const std::string& group) {
+  const std::string who = group.empty() ? "the device's group (lp on most systems)"
+                                        : "the device's group '" + group + "'";
+  return "Be a member of " + who +
+         " (usermod -aG GROUP USER, then log in again) or be given access to " + path;
+}
+
+std::string busy_advice() {
+  return "Another driver or program holds the port; the lp printer driver is the usual "
+         "one: unload it (rmmod lp) or stop it claiming the port";
+}
+
+std::string exclusive_refused_advice() {
+  return "The kernel refused exclusive use: another driver is registered on the port "
+         "(the lp printer driver is the usual one: unload it with rmmod lp or stop it "
+         "claiming the port), or no port is behind this device file";
+}
+
+std::string not_a_port_advice() {
+  return "This device cannot drive single pins; it is not a parallel port that ppdev "
+         "drives (a USB printer adapter such as /dev/usb/lp0 cannot be used): a "
+         "motherboard port or a PCI/PCIe card is needed";
+}
+
+bool is_unknown_request(int e) { return e == ENOTTY || e == EINVAL; }
+
+}  // namespace
+
+PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& device_path,
+                            const std::string& group) {
+  const std::string what = std::string(operation(step)) + " " + device_path + ": " +
+                           std::strerror(errno_value) + ". ";
+  const bool setting_up = step != PpdevStep::WriteData && step != PpdevStep::ReadStatus;
+
+  if (step == PpdevStep::Open) {
+    switch (errno_value) {
+      case ENOENT:
+      case ENODEV:
+      case ENXIO:
+        return {ErrorCode::DeviceUnavailable, what + missing_port_advice()};
+      case EACCES:
+      case EPERM:
+        return {ErrorCode::PermissionDenied, what + permission_advice(device_path, group)};
+      case EBUSY:
+        return {ErrorCode::DeviceUnavailable, what + busy_advice()};
+      default:
+        break;
+    }
+  } else if (setting_up) {
+    if (errno_value == EBUSY) return {ErrorCode::DeviceUnavailable, what + busy_advice()};
+    if (step == PpdevStep::Claim && (errno_value == ENXIO || errno_value == ENODEV)) {
+      return {ErrorCode::DeviceUnavailable, what + exclusive_refused_advice()};
+    }
+    if (is_unknown_request(errno_value)) {
+      return {ErrorCode::DeviceIoError, what + not_a_port_advice()};
+    }
+    if (errno_value == EACCES || errno_value == EPERM) {
+      return {ErrorCode::PermissionDenied, what + permission_advice(device_path, group)};
+    }
+  }
+  PlatformError plain = errno_error(errno_value, std::string(operation(step)) + " " + device_path);
+  if (!setting_up) plain.code = ErrorCode::DeviceIoError;
+  return plain;
+}
+
+}  // namespace lpt

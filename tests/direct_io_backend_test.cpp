@@ -1,0 +1,199 @@
+// Direct port I/O over faked instructions and identity calls: the base
+// address, the registers used, the kernel's refusals and the set-user-ID
+// privilege given up right after ioperm.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_identity.h"
+#include "platform/linux/direct_io_backend.h"
+
+namespace lpt {
+namespace {
+
+using testing::FakeIdentity;
+using testing::FakePortInstructions;
+using testing::IdentityState;
+
+TEST(IoBase, AcceptsHexadecimalBasesWhoseRegistersFit) {
+  const std::vector<std::pair<const char*, unsigned>> good = {
+      {"0x378", 0x378}, {"0x278", 0x278}, {"0X3bc", 0x3BC}, {"0xd010", 0xD010},
+      {"0xFFFD", 0xFFFD}, {"0x100", 0x100}, {"0x0378", 0x378}};
+  for (auto [text, base] : good) {
+    Result<std::uint16_t> parsed = parse_io_base(text);
+    ASSERT_TRUE(parsed.ok()) << text << ": " << parsed.error().location;
+    EXPECT_EQ(parsed.value(), base) << text;
+  }
+}
+
+TEST(IoBase, RefusesWhatIsNotABaseSayingWhy) {
+  const std::vector<std::pair<const char*, const char*>> bad = {
+      {"", "give the port's base address"},
+      {"378", "in hexadecimal with 0x"},
+      {"888", "in hexadecimal with 0x"},
+      {"0x", "not a hexadecimal address"},
+      {"0x37g", "not a hexadecimal address"},
+      {"0x378 ", "not a hexadecimal address"},
+      {"0x-378", "not a hexadecimal address"},
+      {"0xFFFE", "at most 0xFFFD"},
+      {"0x10000", "at most 0xFFFD"},
+      {"0x123456789ABCDEF01", "at most 0xFFFD"},
+      {"0x80", "below 0x100"},
+      {"0x0", "below 0x100"},
+  };
+  for (auto [text, why] : bad) {
+    Result<std::uint16_t> parsed = parse_io_base(text);
+    ASSERT_FALSE(parsed.ok()) << text;
+    EXPECT_EQ(parsed.error().code, ErrorCode::BadFileName);
+    EXPECT_EQ(parsed.error().location.rfind("LPTSEND_PORT=io:" + std::string(text) + ": ", 0), 0u)
+        << parsed.error().location;
+    EXPECT_NE(parsed.error().location.find(why), std::string::npos) << parsed.error().location;
+  }
+}
+
+struct DirectIoFixture : ::testing::Test {
+  std::unique_ptr<PortBackend> make(std::uint16_t base = 0x378, int permit_errno = 0) {
+    identity.log = &log;
+    return make_direct_io_backend(base,
+                                  std::make_unique<FakePortInstructions>(log, permit_errno, 0xD8),
+                                  std::make_unique<FakeIdentity>(identity));
+  }
+  std::vector<std::string> log;
+  IdentityState identity;
+};
+
+TEST_F(DirectIoFixture, UsesTheThreeRegistersFromTheBaseAndLeavesTheClockLow) {
+  auto port = make(0xD010);
+  EXPECT_EQ(port->describe(), "io:0xD010");
+  EXPECT_TRUE(log.empty()) << "no access is asked for before open()";
+  ASSERT_FALSE(port->open());
+  EXPECT_EQ(log.front(), "ioperm 0xD010 3 on");
+  log.clear();
+
+  ASSERT_FALSE(port->write_data(3));
+  Result<std::uint8_t> status = port->read_status();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(status.value(), 0xD8);
+  port->release();
+  port->release();
+  EXPECT_EQ(log, (std::vector<std::string>{"out 0xD010 3", "in 0xD011", "out 0xD010 1",
+                                           "ioperm 0xD010 3 off"}));
+}
+
+TEST_F(DirectIoFixture, KernelRefusalsSayWhatIsNeeded) {
+  struct Case {
+    int errno_value;
+    ErrorCode code;
+    std::vector<const char*> says;
+  };
+  const std::vector<Case> cases = {
+      {EPERM, ErrorCode::PermissionDenied,
+       {"I/O ports 0x378 to 0x37A: Operation not permitted", "root or the CAP_SYS_RAWIO",
+        "ppdev (LPTSEND_PORT=/dev/parport0) needs neither"}},
+      {ENOSYS, ErrorCode::DeviceUnavailable,
+       {"Function not implemented", "no access to I/O ports; use ppdev"}},
+      {EINVAL, ErrorCode::DeviceUnavailable, {"no access to I/O ports; use ppdev"}},
+      {EIO, ErrorCode::DeviceIoError, {"I/O ports 0x378 to 0x37A: Input/output error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errno_value);
+    log.clear();
+    auto port = make(0x378, c.errno_value);
+    Status failed = port->open();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, c.code);
+    for (const char* part : c.says) {
+      EXPECT_NE(failed->location.find(part), std::string::npos) << failed->location;
+    }
+    EXPECT_TRUE(port->write_data(0)) << "a refused port cannot be written";
+    port->release();
+    for (const std::string& entry : log) EXPECT_NE(entry.rfind("out", 0), 0u) << entry;
+  }
+}
+
+TEST_F(DirectIoFixture, SetUserIdRootGivesItsPrivilegeUpRightAfterIoperm) {
+  identity.uid[1] = identity.uid[2] = 0;  // set-user-ID root, run by user 1000
+  identity.gid[1] = identity.gid[2] = 5;  // and set-group-ID 5
+  auto port = make();
+  ASSERT_FALSE(port->open());
+  ASSERT_GE(log.size(), 6u);
+  EXPECT_EQ(log[0], "ioperm 0x378 3 on");
+  EXPECT_EQ(log[3], "setresgid") << "groups before users";
+  EXPECT_EQ(log[4], "setresuid");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(identity.uid[i], 1000u);
+    EXPECT_EQ(identity.gid[i], 1000u);
+  }
+  EXPECT_EQ(log.back(), "setresgid") << "the old group was tried and refused";
+}
+
+TEST_F(DirectIoFixture, AProcessWithoutSetIdPrivilegeChangesNoIdentity) {
+  for (uid_t user : {uid_t{1000}, uid_t{0}}) {
+    log.clear();
+    for (auto& id : identity.uid) id = user;
+    for (auto& id : identity.gid) id = user;
+    auto port = make();
+    ASSERT_FALSE(port->open());
+    for (const std::string& entry : log) EXPECT_EQ(entry.find("setres"), std::string::npos);
+  }
+}
+
+TEST_F(DirectIoFixture, APrivilegeThatCannotBeGivenUpStopsTheRunWithThePortGivenBack) {
+  struct Case {
+    const char* fail;  // call made to fail, or "" for a kernel that ignores the sets
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"setresgid", "giving up set-user-ID privilege (setresgid): Operation not permitted"},
+      {"setresuid", "giving up set-user-ID privilege (setresuid): Operation not permitted"},
+      {"getresuid", "(getresuid)"},
+      {"", "the user IDs did not change"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    log.clear();
+    identity = {};
+    identity.uid[1] = identity.uid[2] = 0;
+    if (*c.fail) {
+      identity.fail[c.fail] = EPERM;
+    } else {
+      identity.sets_ignored = true;
+    }
+    auto port = make();
+    Status failed = port->open();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, ErrorCode::PermissionDenied);
+    EXPECT_NE(failed->location.find(c.says), std::string::npos) << failed->location;
+    EXPECT_EQ(log.back(), "ioperm 0x378 3 off");
+  }
+}
+
+TEST(GiveUpPrivilege, RefusesWhenTheOldIdentityCanBeTakenBack) {
+  // A kernel where the saved ID survives: setresuid leaves the saved root.
+  class SavedIdSurvives final : public IdentityCalls {
+   public:
+    int get_user_ids(uid_t& r, uid_t& e, uid_t& s) override {
+      r = 1000, e = dropped ? 1000 : 0, s = 1000;
+      return 0;
+    }
+    int get_group_ids(gid_t& r, gid_t& e, gid_t& s) override {
+      r = e = s = 1000;
+      return 0;
+    }
+    int set_user_ids(uid_t, uid_t, uid_t) override {
+      dropped = true;
+      return 0;  // always "works", including taking root back
+    }
+    int set_group_ids(gid_t, gid_t, gid_t) override { return 0; }
+    bool dropped = false;
+  } calls;
+  Status failed = give_up_set_id_privilege(calls);
+  ASSERT_TRUE(failed);
+  EXPECT_NE(failed->location.find("the old user ID could be taken back"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lpt

@@ -1,0 +1,155 @@
+// The ppdev backend over faked system calls: the order in which a port is
+// taken and given back, and the message for every refusal.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_ppdev_calls.h"
+#include "platform/linux/ppdev_calls.h"
+
+namespace lpt {
+namespace {
+
+using testing::FakePpdevCalls;
+
+struct PpdevFixture : ::testing::Test {
+  std::unique_ptr<PortBackend> make(const std::string& path = "/dev/parport0") {
+    return make_ppdev_backend_on(path, std::make_unique<FakePpdevCalls>(calls));
+  }
+  FakePpdevCalls::State calls;
+};
+
+TEST_F(PpdevFixture, TakesThePortInTheDriversOrderAndGivesItBackWithTheClockLow) {
+  auto port = make();
+  EXPECT_EQ(port->describe(), "/dev/parport0");
+  EXPECT_TRUE(calls.log.empty()) << "nothing is opened before open()";
+
+  ASSERT_FALSE(port->open());
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"open /dev/parport0", "exclusive", "claim",
+                                                 "mode", "direction"}));
+  ASSERT_FALSE(port->write_data(3));
+  Result<std::uint8_t> status = port->read_status();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(status.value(), 0xD8);
+
+  calls.log.clear();
+  port->release();
+  // Data out stays as it was (bit 0 set); only the clock goes low.
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"write 1", "release", "close"}));
+  EXPECT_EQ(calls.open_fds, 0);
+
+  calls.log.clear();
+  port->release();
+  port.reset();
+  EXPECT_TRUE(calls.log.empty()) << "released at most once";
+}
+
+TEST_F(PpdevFixture, ReleaseWithoutOpenTouchesNothing) {
+  auto port = make();
+  port->release();
+  EXPECT_TRUE(calls.log.empty());
+}
+
+TEST_F(PpdevFixture, AccessBeforeOpenIsAnErrorNotACall) {
+  auto port = make();
+  EXPECT_TRUE(port->write_data(0));
+  EXPECT_FALSE(port->read_status().ok());
+  EXPECT_TRUE(calls.log.empty());
+}
+
+struct Refusal {
+  const char* call;
+  int errno_value;
+  const char* group;  // what the device file's group is found to be
+  ErrorCode code;
+  std::vector<const char*> says;
+};
+
+TEST_F(PpdevFixture, EveryRefusalNamesTheDeviceItsCauseAndWhatToDo) {
+  const char* const missing = "modprobe ppdev";
+  const char* const not_a_port = "a motherboard port or a PCI/PCIe card is needed";
+  const std::vector<Refusal> cases = {
+      {"open", ENOENT, "lp", ErrorCode::DeviceUnavailable,
+       {"opening /dev/parport0: No such file or directory", missing, "parport_pc"}},
+      {"open", ENXIO, "lp", ErrorCode::DeviceUnavailable, {"opening /dev/parport0", missing}},
+      {"open", ENODEV, "lp", ErrorCode::DeviceUnavailable, {"opening /dev/parport0", missing}},
+      {"open", EACCES, "lp", ErrorCode::PermissionDenied,
+       {"opening /dev/parport0: Permission denied", "group 'lp'", "be given access"}},
+      {"open", EACCES, "uucp", ErrorCode::PermissionDenied, {"group 'uucp'"}},
+      {"open", EACCES, "", ErrorCode::PermissionDenied, {"lp on most systems"}},
+      {"open", EIO, "lp", ErrorCode::DeviceIoError,
+       {"opening /dev/parport0: Input/output error"}},
+      {"exclusive", EBUSY, "lp", ErrorCode::DeviceUnavailable,
+       {"exclusive use of /dev/parport0", "lp printer driver", "rmmod lp"}},
+      {"exclusive", ENOTTY, "lp", ErrorCode::DeviceIoError,
+       {"exclusive use of /dev/parport0: Inappropriate ioctl", "/dev/usb/lp0", not_a_port}},
+      {"claim", EBUSY, "lp", ErrorCode::DeviceUnavailable,
+       {"claiming /dev/parport0: Device or resource busy", "Another driver or program holds the port"}},
+      {"claim", ENXIO, "lp", ErrorCode::DeviceUnavailable,
+       {"claiming /dev/parport0", "refused exclusive use", "rmmod lp", "no port is behind"}},
+      {"claim", EINVAL, "lp", ErrorCode::DeviceIoError, {"claiming /dev/parport0", not_a_port}},
+      {"mode", ENOTTY, "lp", ErrorCode::DeviceIoError,
+       {"compatibility mode on /dev/parport0", not_a_port}},
+      {"direction", EINVAL, "lp", ErrorCode::DeviceIoError,
+       {"data lines to output on /dev/parport0", not_a_port}},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " errno " + std::to_string(c.errno_value));
+    calls = {};
+    calls.fail[c.call] = c.errno_value;
+    calls.group = c.group;
+    auto port = make();
+    Status failed = port->open();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, c.code);
+    for (const char* part : c.says) {
+      EXPECT_NE(failed->location.find(part), std::string::npos) << failed->location;
+    }
+    EXPECT_EQ(calls.open_fds, 0) << "a refused device is closed at once";
+    EXPECT_TRUE(calls.writes.empty());
+    const bool claimed = std::string(c.call) == "mode" || std::string(c.call) == "direction";
+    const bool gave_claim_back =
+        std::find(calls.log.begin(), calls.log.end(), "release") != calls.log.end();
+    EXPECT_EQ(gave_claim_back, claimed);
+
+    calls.log.clear();
+    port->release();
+    EXPECT_TRUE(calls.log.empty()) << "nothing left to release after a refused open";
+  }
+}
+
+TEST_F(PpdevFixture, FailuresDuringTheRunAreDeviceErrorsNamingTheRegister) {
+  auto port = make();
+  ASSERT_FALSE(port->open());
+  calls.fail["write"] = EIO;
+  calls.fail["read"] = ENODEV;
+  Status write = port->write_data(2);
+  ASSERT_TRUE(write);
+  EXPECT_EQ(write->code, ErrorCode::DeviceIoError);
+  EXPECT_EQ(write->location, "writing the data register of /dev/parport0: Input/output error");
+  Result<std::uint8_t> read = port->read_status();
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().code, ErrorCode::DeviceIoError);
+  EXPECT_EQ(read.error().location, "reading the status register of /dev/parport0: No such device");
+}
+
+TEST_F(PpdevFixture, ReleaseLowersTheClockFromTheLastValueWritten) {
+  const std::vector<std::pair<std::uint8_t, std::uint8_t>> last_and_left = {
+      {0, 0}, {1, 1}, {2, 0}, {3, 1}, {8, 8}, {0xFF, 0xFD}};
+  for (auto [last, left] : last_and_left) {
+    calls = {};
+    auto port = make();
+    ASSERT_FALSE(port->open());
+    ASSERT_FALSE(port->write_data(last));
+    port->release();
+    ASSERT_EQ(calls.writes.size(), 2u);
+    EXPECT_EQ(calls.writes.back(), left) << "after " << int(last);
+  }
+}
+
+}  // namespace
+}  // namespace lpt
