@@ -1,0 +1,130 @@
+// The harness itself, on ordinary system programs: if these fail, the
+// terminal tests of lptsend say nothing.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "pty/pty_session.h"
+#include "pty/redirected_run.h"
+
+namespace lpt::pty {
+namespace {
+
+ProgramSpec shell(std::string script) {
+  return ProgramSpec("/bin/sh", {"-c", std::move(script)});
+}
+
+TEST(PtyHarness, ReadsRowsCellsCursorAndStyleFromTheEscapeSequences) {
+  PtySession session(shell(R"(printf 'top\033[3;5Hab\033[31mc\033[0m\033[4;2H')"));
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));
+  EXPECT_EQ(session.row(1), "top");
+  EXPECT_EQ(session.row(3), "    abc");
+  EXPECT_EQ(session.code_point(3, 6), U'b');
+  EXPECT_EQ(session.code_point(3, 8), U' ');
+  EXPECT_TRUE(session.screen().style(3, 6).plain());
+  EXPECT_FALSE(session.screen().style(3, 7).default_foreground);
+  EXPECT_EQ(session.screen().first_styled_cell(), (ScreenPosition{3, 7}));
+  EXPECT_TRUE(session.screen().pen_is_plain());
+  EXPECT_EQ(session.cursor(), (ScreenPosition{4, 2}));
+}
+
+TEST(PtyHarness, SeesTitleBellAlternateScreenAndUnicode) {
+  PtySession session(shell(R"(printf '\033]0;hello\007\007\342\226\240x\033[?1049h')"));
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));
+  EXPECT_EQ(session.screen().title(), "hello");
+  EXPECT_EQ(session.screen().bells(), 1);
+  EXPECT_TRUE(session.screen().alternate_screen());
+}
+
+TEST(PtyHarness, KeepsWhatScrolledOffTheTop) {
+  PtySession session(shell("for i in $(seq 1 30); do echo \"n $i\"; done"),
+                     TerminalOptions().with_size(10, 80));
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));
+  const std::vector<std::string> transcript = session.screen().transcript();
+  ASSERT_EQ(transcript.size(), 30u);
+  EXPECT_EQ(transcript.front(), "n 1");
+  EXPECT_EQ(transcript.back(), "n 30");
+  EXPECT_EQ(session.row(9), "n 30");
+}
+
+TEST(PtyHarness, ReportsExitStatusAndSignal) {
+  PtySession exits(shell("exit 7"));
+  EXPECT_TRUE(exits.exits_with(ProgramEnd::exited(7)));
+  PtySession killed(shell("kill -TERM $$"));
+  EXPECT_TRUE(killed.exits_with(ProgramEnd::signaled(SIGTERM)));
+  PtySession waits(shell("echo READY; sleep 10"));
+  ASSERT_TRUE(waits.wait_for_row(1, "READY"));
+  waits.signal(SIGKILL);
+  EXPECT_TRUE(waits.exits_with(ProgramEnd::signaled(SIGKILL)));
+}
+
+TEST(PtyHarness, FailsWithTheScreenWhenAWaitTimesOut) {
+  PtySession session(shell("echo shown; sleep 10"));
+  const ::testing::AssertionResult result =
+      session.wait_for_text("never shown", std::chrono::milliseconds(200));
+  EXPECT_FALSE(result);
+  EXPECT_NE(std::string(result.message()).find("timed out"), std::string::npos);
+  EXPECT_NE(std::string(result.message()).find(" 1|shown"), std::string::npos);
+}
+
+TEST(PtyHarness, RecordsTheTerminalModesBeforeAndAfter) {
+  PtySession session(shell("stty raw -echo"));
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));
+  EXPECT_TRUE(session.modes_before().canonical());
+  EXPECT_TRUE(session.modes_before().echoes());
+  ASSERT_TRUE(session.modes_after());
+  EXPECT_FALSE(session.modes_after()->canonical());
+  EXPECT_NE(describe_differences(session.modes_before(), *session.modes_after()), "");
+}
+
+TEST(PtyHarness, KeysSentWhileHeldWaitForTheProgram) {
+  PtySession session(shell("read line; echo \"got $line\""), TerminalOptions().held());
+  session.send("typed early\r");
+  session.pump_for(std::chrono::milliseconds(100));
+  session.release();
+  EXPECT_TRUE(session.wait_for_text("got typed early"));
+  EXPECT_TRUE(session.exits_with(ProgramEnd::exited(0)));
+}
+
+TEST(PtyHarness, ResizesTheTerminal) {
+  PtySession session(shell("stty size"), TerminalOptions().held());
+  session.resize(30, 100);
+  session.release();
+  EXPECT_TRUE(session.wait_for_row(1, "30 100"));
+  EXPECT_EQ(session.screen().columns(), 100);
+}
+
+TEST(PtyHarness, StandardStreamsCanBeRedirectedOnTheTerminal) {
+  const std::string file = ::testing::TempDir() + "/pty_harness_output";
+  PtySession session(shell("cat; echo on-terminal >&2"),
+                     TerminalOptions().with_input(InputSource::Pipe).with_output_file(file));
+  session.send_input("piped");
+  session.close_input();
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));
+  EXPECT_EQ(session.row(1), "on-terminal");
+  const RedirectedRun read_back = run_redirected(ProgramSpec("/bin/cat", {file}));
+  EXPECT_EQ(read_back.output, "piped");
+}
+
+TEST(PtyHarness, RunsRedirectedWithoutATerminal) {
+  const RedirectedRun piped = run_redirected(
+      shell("printf out; printf err >&2; cat; test -t 0 || test -t 1 || exit 3"),
+      RedirectedOptions().with_input("in"));
+  EXPECT_EQ(piped.end, ProgramEnd::exited(3)) << piped.describe();
+  EXPECT_EQ(piped.output, "outin");
+  EXPECT_EQ(piped.errors, "err");
+
+  const RedirectedRun to_file =
+      run_redirected(shell("cat; [ -f /dev/stdout ] && printf file"),
+                     RedirectedOptions().with_output(OutputSink::File));
+  EXPECT_EQ(to_file.end, ProgramEnd::exited(0)) << to_file.describe();
+  EXPECT_EQ(to_file.output, "file");
+
+  const RedirectedRun hung = run_redirected(shell("sleep 10"),
+                                            RedirectedOptions().with_timeout(std::chrono::milliseconds(200)));
+  EXPECT_FALSE(hung.end);
+}
+
+}  // namespace
+}  // namespace lpt::pty
