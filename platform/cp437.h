@@ -1,0 +1,47 @@
+#pragma once
+// Screen text (code page 437 bytes) turned into what the output device shows.
+//
+// The program's own texts are ASCII and the block 0xFE; a file name inside a
+// text arrives as the user typed it, usually UTF-8. Whatever a text holds, the
+// output never carries a control byte: a name cannot move the cursor, set a
+// window title or change colours.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lpt {
+
+/// How the output device reads bytes, decided once from the locale.
+enum class TextEncoding {
+  /// UTF-8 locale. A valid multi-byte UTF-8 sequence (not a C1 control,
+  /// U+0080 to U+009F) passes as it is, one character; every other byte is
+  /// written as the UTF-8 form of its code page 437 glyph (0xFE gives U+25A0,
+  /// 0x1B gives U+2190, 0x7F gives U+2302, 0x00 a blank).
+  Utf8,
+  /// Any other locale. Bytes pass as they are, except the control bytes
+  /// (0x00 to 0x1F, 0x7F and 0x80 to 0x9F): each is written as '?'.
+  EightBit,
+};
+
+/// The Unicode code point of the code page 437 glyph of `byte` (0x41 gives
+/// 'A', 0xFE gives U+25A0, 0x01 gives U+263A, 0x00 gives a blank U+0020).
+char32_t cp437_glyph(unsigned char byte);
+
+/// Appends the output form of bytes [begin, end) of `text` to `out`.
+/// `text` is the whole text the range comes from, so a UTF-8 character cut by
+/// the range is still recognised: a character that starts in the range is
+/// written whole, continuation bytes of one that started before `begin` are
+/// skipped. Requires begin <= end <= text.size().
+void append_screen_text(std::string_view text, std::size_t begin, std::size_t end,
+                        TextEncoding encoding, std::string& out);
+
+/// append_screen_text for `run`, a view into `text` (a piece the screen
+/// model cut from it); a `run` that lies outside `text` is taken alone.
+void append_screen_run(std::string_view text, std::string_view run, TextEncoding encoding,
+                       std::string& out);
+
+/// The output form of the whole of `text`.
+std::string screen_text(std::string_view text, TextEncoding encoding);
+
+}  // namespace lpt

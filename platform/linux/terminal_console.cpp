@@ -1,0 +1,240 @@
+#include "platform/linux/terminal_console.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/linux/emergency.h"
+
+namespace lpt {
+
+namespace {
+
+void restore_action(void* console) { static_cast<TerminalConsole*>(console)->restore_from_signal(); }
+void resume_action(void* console) { static_cast<TerminalConsole*>(console)->resume_from_signal(); }
+
+/// Holds back the signals whose handlers use the console's signal texts.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) sigaddset(&held, signal_number);
+    // Fails only for an invalid argument.
+    (void)pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { (void)pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace
+
+void TerminalConsole::SignalText::assign(std::string_view text) {
+  // A text that does not fit is left out whole: a cut control sequence
+  // would do worse than none.
+  size = text.size() <= bytes.size() ? text.size() : 0;
+  std::copy_n(text.begin(), size, bytes.begin());
+}
+
+TerminalConsole::TerminalConsole(TerminalCapabilities capabilities,
+                                 std::unique_ptr<OutputSink> output, TextEncoding encoding)
+    : capabilities_(std::move(capabilities)), output_(std::move(output)), encoding_(encoding) {
+  emergency_handle_ = register_emergency_action(restore_action, this);
+  resume_handle_ = register_resume_action(resume_action, this);
+}
+
+TerminalConsole::~TerminalConsole() {
+  {
+    // No handler may run between the last bytes and the actions' removal.
+    SignalsHeld held;
+    if (in_program_mode_) {
+      modes_changed_ = 0;
+      const int rows = terminal_rows();
+      buffer_ += restore_modes(rows);
+      buffer_ += end_position(end_row(), rows);
+      write_buffer();
+    }
+    unregister_emergency_action(emergency_handle_);
+    unregister_resume_action(resume_handle_);
+  }
+}
+
+void TerminalConsole::clear_screen() {
+  enter_program_mode();
+  buffer_ += capabilities_.clear;
+  model_.home();
+  terminal_row_ = 1;
+  terminal_column_ = 1;
+  lowest_written_row_ = 0;
+  finish_call();
+}
+
+void TerminalConsole::locate(int row, int column) {
+  enter_program_mode();
+  model_.locate(row, column);
+  finish_call();
+}
+
+void TerminalConsole::print_text(std::string_view cp437_text) {
+  enter_program_mode();
+  current_text_ = cp437_text;
+  model_.print_text(cp437_text, *this);
+  current_text_ = {};
+  finish_call();
+}
+
+void TerminalConsole::print_line(std::string_view cp437_text) {
+  enter_program_mode();
+  current_text_ = cp437_text;
+  model_.print_text(cp437_text, *this);
+  current_text_ = {};
+  model_.line_end(*this);
+  finish_call();
+}
+
+void TerminalConsole::restore_from_signal() noexcept {
+  if (!modes_changed_) return;
+  const SignalTexts& texts = signal_texts_[current_signal_texts_];
+  const SignalText& end = texts.end_position[signal_end_row_];
+  output_->write_from_signal(texts.restore_modes.bytes.data(), texts.restore_modes.size);
+  output_->write_from_signal(end.bytes.data(), end.size);
+}
+
+void TerminalConsole::resume_from_signal() noexcept {
+  if (!modes_changed_) return;
+  const SignalText& modes = signal_texts_[current_signal_texts_].program_modes;
+  output_->write_from_signal(modes.bytes.data(), modes.size);
+  // The scroll region homes the cursor, and the shell wrote in between.
+  cursor_lost_ = 1;
+}
+
+void TerminalConsole::put(int row, int column, std::string_view cp437_run) {
+  move_cursor(row, column);
+  append_screen_run(current_text_, cp437_run, encoding_, buffer_);
+  terminal_column_ = column + static_cast<int>(cp437_run.size());
+  // Past column 80 the terminal's cursor stays on the last column or goes on,
+  // depending on its width.
+  if (terminal_column_ > kScreenColumns) terminal_row_ = 0;
+  lowest_written_row_ = std::max(lowest_written_row_, row);
+}
+
+void TerminalConsole::line_end(bool scrolled, bool) {
+  // A line end without a scroll moves nothing on the terminal: the next
+  // character, or the end of the call, puts the cursor on the new row.
+  if (scrolled) scroll_text_area();
+}
+
+void TerminalConsole::enter_program_mode() {
+  if (in_program_mode_) return;
+  in_program_mode_ = true;
+  const int rows = terminal_rows();
+  prepare_signal_texts(rows);
+  modes_changed_ = 1;
+  buffer_ += program_modes(rows);
+  terminal_row_ = 0;  // a scroll region homes the cursor
+}
+
+void TerminalConsole::scroll_text_area() {
+  const int rows = terminal_rows();
+  if (uses_scroll_region(rows)) {
+    // Set again at every scroll: a resized terminal drops its region.
+    buffer_ += capabilities_.set_scroll_region(1, kScreenRows);
+    terminal_row_ = 0;
+    move_cursor(kScreenRows, 1);
+    buffer_ += capabilities_.scroll_up;
+  } else if (rows > kScreenRows && !capabilities_.delete_row.empty() &&
+             !capabilities_.insert_row.empty()) {
+    move_cursor(1, 1);
+    buffer_ += capabilities_.delete_row;
+    move_cursor(kScreenRows, 1);
+    buffer_ += capabilities_.insert_row;
+  } else {
+    move_cursor(kScreenRows, 1);
+    buffer_ += capabilities_.scroll_up;
+  }
+  terminal_row_ = kScreenRows;
+  terminal_column_ = 1;
+  lowest_written_row_ = std::max(0, lowest_written_row_ - 1);
+}
+
+void TerminalConsole::move_cursor(int row, int column) {
+  if (cursor_lost_) {
+    cursor_lost_ = 0;
+    terminal_row_ = 0;
+  }
+  if (terminal_row_ == row && terminal_column_ == column) return;
+  buffer_ += capabilities_.move_to(row, column);
+  terminal_row_ = row;
+  terminal_column_ = column;
+}
+
+void TerminalConsole::finish_call() {
+  // The visible cursor stands where the next character will go (after
+  // column 80 it stays behind the last one).
+  if (model_.column() <= kScreenColumns) move_cursor(model_.row(), model_.column());
+  write_buffer();
+  signal_end_row_ = end_row();
+  if (const int rows = terminal_rows(); rows != prepared_rows_) prepare_signal_texts(rows);
+}
+
+void TerminalConsole::write_buffer() {
+  if (buffer_.empty()) return;
+  if (!output_failed_ && output_->write_all(buffer_)) output_failed_ = true;
+  buffer_.clear();
+}
+
+int TerminalConsole::terminal_rows() const {
+  if (const int rows = output_->rows(); rows > 0) return rows;
+  return capabilities_.terminfo_rows > 0 ? capabilities_.terminfo_rows : kScreenRows;
+}
+
+bool TerminalConsole::uses_scroll_region(int rows) const {
+  return !capabilities_.scroll_region_format.empty() && rows >= kScreenRows;
+}
+
+std::string TerminalConsole::program_modes(int rows) const {
+  std::string modes = capabilities_.autowrap_off;
+  if (uses_scroll_region(rows)) modes += capabilities_.set_scroll_region(1, kScreenRows);
+  return modes;
+}
+
+std::string TerminalConsole::restore_modes(int rows) const {
+  std::string modes;
+  if (!capabilities_.autowrap_off.empty()) modes += capabilities_.autowrap_on;
+  // The full region even where none was set: the terminal may have been
+  // resized since.
+  if (!capabilities_.scroll_region_format.empty()) modes += capabilities_.set_scroll_region(1, rows);
+  return modes;
+}
+
+std::string TerminalConsole::end_position(int row, int rows) const {
+  if (row <= rows) return capabilities_.move_to(row, 1);
+  return capabilities_.move_to(rows, 1) + capabilities_.scroll_up;
+}
+
+int TerminalConsole::end_row() const {
+  const int after_cursor = model_.column() == 1 ? model_.row() : model_.row() + 1;
+  return std::max(lowest_written_row_ + 1, after_cursor);
+}
+
+void TerminalConsole::prepare_signal_texts(int rows) {
+  const int spare = 1 - current_signal_texts_;
+  SignalTexts& texts = signal_texts_[spare];
+  texts.restore_modes.assign(restore_modes(rows));
+  texts.program_modes.assign(program_modes(rows));
+  for (int row = 1; row < static_cast<int>(texts.end_position.size()); ++row) {
+    texts.end_position[row].assign(end_position(row, rows));
+  }
+  // The texts are complete before a handler can pick them.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  current_signal_texts_ = spare;
+  prepared_rows_ = rows;
+}
+
+}  // namespace lpt

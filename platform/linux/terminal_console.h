@@ -1,0 +1,129 @@
+#pragma once
+// The console on a real terminal, driven through terminfo.
+//
+// The screen stays the normal screen (no alternate screen): when the program
+// ends, its lines stay and the shell prompt follows the last of them.
+
+#include <array>
+#include <csignal>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/linux/output_sink.h"
+#include "platform/linux/terminal_capabilities.h"
+#include "platform/screen_model.h"
+
+namespace lpt {
+
+/// Carries out the 80 x 24 text model on a terminal:
+/// - clear_screen writes `clear`; a character goes where the model puts it,
+///   with `cup` only when the terminal's cursor is not already there;
+/// - text wraps at column 80 whatever the terminal's width (the model's
+///   wrap), with the terminal's autowrap off (`rmam`) so that a narrower
+///   terminal adds no rows; a line end on row 24 scrolls rows 1 to 24 up
+///   together: inside a 1-24 scroll region (`csr`) when the terminal has 24
+///   rows or more; on a taller terminal without `csr` by deleting row 1 and
+///   inserting row 24 (`dl1`, `il1`); otherwise the whole terminal scrolls;
+/// - bytes are collected and written at the end of every call, so the screen
+///   is current during every wait that follows.
+///
+/// The terminal's modes change only when the first output is made; from then
+/// on the destructor, the emergency action (a signal ends or suspends the run)
+/// and the resume action (the run goes on after Ctrl+Z) keep them right:
+/// ending puts autowrap on, the full scroll region back and the cursor on
+/// column 1 of the row after the lowest written row (or after the cursor's
+/// row), so the shell's prompt comes below the program's lines. The cursor's
+/// visibility is never changed.
+///
+/// A write that fails (the terminal hung up) ends all output of this console;
+/// the run itself goes on.
+class TerminalConsole final : public Console, private ScreenEvents {
+ public:
+  /// Registers the emergency and resume actions; they go when it is destroyed.
+  TerminalConsole(TerminalCapabilities capabilities, std::unique_ptr<OutputSink> output,
+                  TextEncoding encoding);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void clear_screen() override;
+  void locate(int row, int column) override;
+  void print_text(std::string_view cp437_text) override;
+  void print_line(std::string_view cp437_text) override;
+  bool is_interactive() const override { return true; }
+  int cursor_column() const override { return model_.column(); }
+
+  /// The emergency action: writes the prepared restoring bytes (modes, then
+  /// the cursor below the text) with write(2) only. Async-signal-safe.
+  void restore_from_signal() noexcept;
+  /// The resume action: writes the prepared program modes again and forgets
+  /// where the terminal's cursor is. Async-signal-safe.
+  void resume_from_signal() noexcept;
+
+ private:
+  /// Fixed-size bytes that a signal handler can write.
+  struct SignalText {
+    std::array<char, 64> bytes{};
+    std::size_t size = 0;
+    void assign(std::string_view text);
+  };
+  /// What the signal handlers write, for one terminal height.
+  struct SignalTexts {
+    SignalText restore_modes;
+    SignalText program_modes;
+    /// [row]: the cursor to column 1 of row 1 to 25 after the modes are
+    /// restored (past the bottom: the bottom row, then a new line).
+    std::array<SignalText, kScreenRows + 2> end_position;
+  };
+
+  // ScreenEvents
+  void put(int row, int column, std::string_view cp437_run) override;
+  void line_end(bool scrolled, bool wrapped) override;
+
+  void enter_program_mode();
+  void scroll_text_area();
+  void move_cursor(int row, int column);
+  void finish_call();
+  void write_buffer();
+  int terminal_rows() const;
+  bool uses_scroll_region(int rows) const;
+  std::string program_modes(int rows) const;
+  std::string restore_modes(int rows) const;
+  std::string end_position(int end_row, int rows) const;
+  /// The row the cursor goes to when the run ends, 1 to 25.
+  int end_row() const;
+  void prepare_signal_texts(int rows);
+
+  TerminalCapabilities capabilities_;
+  std::unique_ptr<OutputSink> output_;
+  TextEncoding encoding_;
+  ScreenModel model_;
+  std::string buffer_;
+  /// The text of the print call under way, for characters cut by a wrap.
+  std::string_view current_text_;
+  /// Where the terminal's cursor is; row 0 when unknown.
+  int terminal_row_ = 0;
+  int terminal_column_ = 0;
+  /// Lowest row written since the last clear, 0 for none.
+  int lowest_written_row_ = 0;
+  int prepared_rows_ = -1;
+  bool in_program_mode_ = false;
+  bool output_failed_ = false;
+  int emergency_handle_ = -1;
+  int resume_handle_ = -1;
+
+  // Shared with the signal handlers. The texts are double-buffered: the
+  // handlers read signal_texts_[current_signal_texts_] while the other one
+  // is prepared.
+  std::array<SignalTexts, 2> signal_texts_;
+  volatile std::sig_atomic_t current_signal_texts_ = 0;
+  volatile std::sig_atomic_t signal_end_row_ = 1;
+  volatile std::sig_atomic_t modes_changed_ = 0;
+  volatile std::sig_atomic_t cursor_lost_ = 0;
+};
+
+}  // namespace lpt
