@@ -10,6 +10,7 @@
 
 #include "fakes/fake_identity.h"
 #include "platform/linux/direct_io_backend.h"
+#include "platform/linux/emergency.h"
 
 namespace lpt {
 namespace {
@@ -81,6 +82,33 @@ TEST_F(DirectIoFixture, UsesTheThreeRegistersFromTheBaseAndLeavesTheClockLow) {
   port->release();
   EXPECT_EQ(log, (std::vector<std::string>{"out 0xD010 3", "in 0xD011", "out 0xD010 1",
                                            "ioperm 0xD010 3 off"}));
+}
+
+TEST_F(DirectIoFixture, TheClockIsLoweredOnlyWhenAWriteOfOursLeftItHigh) {
+  const std::vector<std::pair<std::uint8_t, const char*>> last_and_left = {
+      {0, nullptr}, {1, nullptr}, {8, nullptr}, {2, "out 0x378 0"}, {0xFF, "out 0x378 253"}};
+  for (auto [last, left] : last_and_left) {
+    log.clear();
+    auto port = make();
+    ASSERT_FALSE(port->open());
+    ASSERT_FALSE(port->write_data(last));
+    log.clear();
+    port->release();
+    std::vector<std::string> expected;
+    if (left) expected.push_back(left);
+    expected.push_back("ioperm 0x378 3 off");
+    EXPECT_EQ(log, expected) << "after " << int(last);
+  }
+}
+
+TEST_F(DirectIoFixture, ASignalLowersTheClockAndKeepsTheAccess) {
+  auto port = make();
+  ASSERT_FALSE(port->open());
+  ASSERT_FALSE(port->write_data(3));
+  log.clear();
+  run_emergency_actions();
+  EXPECT_EQ(log, (std::vector<std::string>{"out 0x378 1"}));
+  EXPECT_FALSE(port->write_data(0)) << "a run that was only stopped goes on";
 }
 
 TEST_F(DirectIoFixture, KernelRefusalsSayWhatIsNeeded) {

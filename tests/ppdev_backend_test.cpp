@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fakes/fake_ppdev_calls.h"
+#include "platform/linux/emergency.h"
 #include "platform/linux/ppdev_calls.h"
 
 namespace lpt {
@@ -137,18 +144,63 @@ TEST_F(PpdevFixture, FailuresDuringTheRunAreDeviceErrorsNamingTheRegister) {
   EXPECT_EQ(read.error().location, "reading the status register of /dev/parport0: No such device");
 }
 
-TEST_F(PpdevFixture, ReleaseLowersTheClockFromTheLastValueWritten) {
-  const std::vector<std::pair<std::uint8_t, std::uint8_t>> last_and_left = {
-      {0, 0}, {1, 1}, {2, 0}, {3, 1}, {8, 8}, {0xFF, 0xFD}};
+TEST_F(PpdevFixture, ReleaseLowersTheClockOnlyWhenAWriteOfOursLeftItHigh) {
+  const std::vector<std::pair<std::uint8_t, std::optional<std::uint8_t>>> last_and_left = {
+      {0, std::nullopt}, {1, std::nullopt}, {8, std::nullopt},
+      {2, 0},            {3, 1},            {0xFF, 0xFD}};
   for (auto [last, left] : last_and_left) {
     calls = {};
     auto port = make();
     ASSERT_FALSE(port->open());
     ASSERT_FALSE(port->write_data(last));
     port->release();
-    ASSERT_EQ(calls.writes.size(), 2u);
-    EXPECT_EQ(calls.writes.back(), left) << "after " << int(last);
+    if (left) {
+      ASSERT_EQ(calls.writes.size(), 2u) << "after " << int(last);
+      EXPECT_EQ(calls.writes.back(), *left) << "after " << int(last);
+    } else {
+      EXPECT_EQ(calls.writes.size(), 1u) << "after " << int(last);
+    }
   }
+}
+
+TEST_F(PpdevFixture, ASignalLowersTheClockAndGivesTheClaimBack) {
+  auto port = make();
+  ASSERT_FALSE(port->open());
+  ASSERT_FALSE(port->write_data(3));
+  calls.log.clear();
+  run_emergency_actions();
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"write 1", "release"}));
+  EXPECT_TRUE(port->write_data(0)) << "not claimed any more";
+
+  calls.log.clear();
+  run_emergency_actions();
+  port->release();
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"close"})) << "given back once";
+}
+
+TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int signal_number : {SIGTSTP, SIGCONT}) (void)::signal(signal_number, SIG_DFL);
+    install_signal_handlers();
+    auto port = make();
+    bool ok = !port->open() && !port->write_data(2);
+    calls.log.clear();
+    (void)::raise(SIGTSTP);  // stops here until the parent continues it
+    ok = ok && !port->write_data(1);
+    ok = ok && calls.log == std::vector<std::string>{"write 0", "release", "claim", "write 1"};
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  ASSERT_EQ(::kill(child, SIGCONT), 0);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "clock lowered and claim given back at the stop, "
+                                       "claimed again on continuing";
 }
 
 }  // namespace

@@ -67,14 +67,18 @@ class DirectIoBackend final : public PortBackend {
   std::string describe() const override { return "io:" + hex(base_); }
 
  private:
+  /// Clock low (data out kept as it was) when a write of ours left it high.
+  /// Async-signal-safe: one out instruction.
   void lower_clock() {
-    io_->out(base_, static_cast<std::uint8_t>(last_data_.load(std::memory_order_relaxed) &
-                                              ~pins::kClock));
+    const std::uint8_t last = last_data_.load(std::memory_order_relaxed);
+    if (last & pins::kClock) io_->out(base_, static_cast<std::uint8_t>(last & ~pins::kClock));
   }
 
+  /// At a signal: only the clock. The access stays, for a run that was only
+  /// stopped; a run that ends loses it with the process.
   static void emergency_release(void* context) {
     auto* self = static_cast<DirectIoBackend*>(context);
-    if (self->open_.exchange(false)) self->lower_clock();
+    if (self->open_.load()) self->lower_clock();
   }
 
   PlatformError refusal(int e) const {

@@ -29,14 +29,17 @@ class PpdevBackend final : public PortBackend {
       (void)calls_->close(fd);
       return failed;
     }
+    claimed_.store(true);
     fd_.store(fd);
     emergency_handle_ = register_emergency_action(&PpdevBackend::emergency_release, this);
+    resume_handle_ = register_resume_action(&PpdevBackend::claim_again, this);
     return std::nullopt;
   }
 
   Status write_data(std::uint8_t value) override {
     const int fd = fd_.load(std::memory_order_relaxed);
     if (fd < 0) return not_open();
+    if (!claimed_.load(std::memory_order_relaxed)) return not_claimed_again();
     if (int e = calls_->write_data(fd, value)) return refusal(PpdevStep::WriteData, e);
     last_data_.store(value, std::memory_order_relaxed);
     return std::nullopt;
@@ -45,6 +48,7 @@ class PpdevBackend final : public PortBackend {
   Result<std::uint8_t> read_status() override {
     const int fd = fd_.load(std::memory_order_relaxed);
     if (fd < 0) return *not_open();
+    if (!claimed_.load(std::memory_order_relaxed)) return *not_claimed_again();
     std::uint8_t status = 0;
     if (int e = calls_->read_status(fd, status)) return refusal(PpdevStep::ReadStatus, e);
     return status;
@@ -54,10 +58,12 @@ class PpdevBackend final : public PortBackend {
     const int fd = fd_.exchange(-1);
     if (fd < 0) return;
     unregister_emergency_action(emergency_handle_);
-    emergency_handle_ = -1;
+    unregister_resume_action(resume_handle_);
+    emergency_handle_ = resume_handle_ = -1;
     // Nothing is left to report to at the end of a run: a failure here only
     // means the kernel takes the port back when the descriptor closes.
     give_back(fd);
+    (void)calls_->close(fd);
   }
 
   std::string describe() const override { return path_; }
@@ -76,20 +82,34 @@ class PpdevBackend final : public PortBackend {
     return failed;
   }
 
-  /// Clock low (data out kept as it was), the claim given back, closed.
-  /// Async-signal-safe: only the three calls on prepared values.
+  /// Clock low (data out kept as it was) when a write of ours left it high,
+  /// then the claim given back. Async-signal-safe: ioctls on prepared values.
   void give_back(int fd) {
-    const auto low = static_cast<std::uint8_t>(last_data_.load(std::memory_order_relaxed) &
-                                               ~pins::kClock);
-    (void)calls_->write_data(fd, low);
+    if (!claimed_.exchange(false)) return;
+    const std::uint8_t last = last_data_.load(std::memory_order_relaxed);
+    if (last & pins::kClock) {
+      (void)calls_->write_data(fd, static_cast<std::uint8_t>(last & ~pins::kClock));
+    }
     (void)calls_->release(fd);
-    (void)calls_->close(fd);
   }
 
+  /// At a signal. The descriptor stays open: a run that was only stopped
+  /// claims the port again when it continues (no other driver can take it
+  /// meanwhile, since it was opened for exclusive use), and a run that ends
+  /// closes it with the process.
   static void emergency_release(void* context) {
     auto* self = static_cast<PpdevBackend*>(context);
-    const int fd = self->fd_.exchange(-1);
+    const int fd = self->fd_.load();
     if (fd >= 0) self->give_back(fd);
+  }
+
+  /// When a stopped run continues.
+  static void claim_again(void* context) {
+    auto* self = static_cast<PpdevBackend*>(context);
+    const int fd = self->fd_.load();
+    if (fd >= 0 && !self->claimed_.load() && self->calls_->claim(fd) == 0) {
+      self->claimed_.store(true);
+    }
   }
 
   PlatformError refusal(PpdevStep step, int e) const {
@@ -102,14 +122,22 @@ class PpdevBackend final : public PortBackend {
                          "using " + path_ + ": the port is not open"};
   }
 
+  Status not_claimed_again() const {
+    return PlatformError{ErrorCode::DeviceUnavailable,
+                         "claiming " + path_ + " again after the run was stopped: refused"};
+  }
+
   const std::string path_;
   const std::unique_ptr<PpdevCalls> calls_;
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<int> fd_{-1};
   std::atomic<std::uint8_t> last_data_{0};
+  std::atomic<bool> claimed_{false};
   int emergency_handle_ = -1;
+  int resume_handle_ = -1;
   static_assert(std::atomic<int>::is_always_lock_free);
   static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
+  static_assert(std::atomic<bool>::is_always_lock_free);
 };
 
 }  // namespace

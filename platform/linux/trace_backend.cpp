@@ -1,0 +1,236 @@
+#include "platform/linux/trace_backend.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <string_view>
+
+#include "link/pins.h"
+#include "platform/linux/emergency.h"
+
+namespace lpt {
+
+namespace {
+
+class MonotonicClock final : public NanosecondClock {
+ public:
+  std::int64_t now_ns() override {
+    timespec now{};
+    // CLOCK_MONOTONIC cannot fail on Linux; a zero reading is still ordered.
+    (void)::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  }
+};
+
+// One-character identifiers of the dump's variables.
+constexpr char kDataOutId = '!';
+constexpr char kClockId = '"';
+constexpr char kDataId = '#';
+constexpr char kDataInId = '$';
+constexpr char kStatusId = '%';
+
+class TraceBackend final : public PortBackend {
+ public:
+  TraceBackend(std::unique_ptr<PortBackend> inner, std::string path,
+               std::unique_ptr<NanosecondClock> clock)
+      : inner_(std::move(inner)), path_(std::move(path)), clock_(std::move(clock)) {}
+  ~TraceBackend() override { release(); }
+
+  Status open() override {
+    if (fd_.load() >= 0) return std::nullopt;
+    if (Status failed = inner_->open()) return failed;
+    int fd;
+    do {
+      fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      const int e = errno;
+      inner_->release();
+      return errno_error(e, "opening the signal trace " + path_ + " (LPTSEND_TRACE)");
+    }
+    fd_.store(fd);
+    start_ns_ = clock_->now_ns();
+    write_header();
+    emergency_handle_ = register_emergency_action(&TraceBackend::emergency_flush, this);
+    return std::nullopt;
+  }
+
+  Status write_data(std::uint8_t value) override {
+    if (Status failed = inner_->write_data(value)) return failed;
+    if (Status failed = make_room()) return failed;
+    time_step();
+    const std::uint8_t changed = written_ ? static_cast<std::uint8_t>(value ^ data_) : 0xFF;
+    if (changed & pins::kDataOut) bit(value & pins::kDataOut, kDataOutId);
+    if (changed & pins::kClock) bit(value & pins::kClock, kClockId);
+    byte(value, kDataId);
+    data_ = value;
+    written_ = true;
+    commit();
+    return std::nullopt;
+  }
+
+  Result<std::uint8_t> read_status() override {
+    Result<std::uint8_t> status = inner_->read_status();
+    if (!status.ok()) return status;
+    if (Status failed = make_room()) return *failed;
+    time_step();
+    bit(status.value() & pins::kDataIn, kDataInId);
+    byte(status.value(), kStatusId);
+    commit();
+    return status;
+  }
+
+  void release() override {
+    inner_->release();
+    if (fd_.load() < 0) return;
+    unregister_emergency_action(emergency_handle_);
+    emergency_handle_ = -1;
+    if (written_ && (data_ & pins::kClock) && !make_room()) {
+      // The inner backend has just lowered the clock; show where it was left.
+      time_step();
+      bit(false, kClockId);
+      byte(static_cast<std::uint8_t>(data_ & ~pins::kClock), kDataId);
+      commit();
+    }
+    Status failed = drain();
+    const int fd = fd_.exchange(-1);
+    if (fd >= 0 && ::close(fd) != 0 && !failed) failed = errno_error(errno, "closing " + path_);
+    if (failed) std::fprintf(stderr, "lptsend: signal trace incomplete: %s\n", failed->location.c_str());
+  }
+
+  std::string describe() const override {
+    return inner_->describe() + ", signal trace to " + path_;
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 16;
+  static constexpr std::size_t kLongestRecord = 96;
+
+  void write_header() {
+    char date[64] = "unknown";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %z", &local);
+    text("$date\n\t"), text(date), text("\n$end\n");
+    text("$version\n\tlptsend " LPTSEND_VERSION "\n$end\n");
+    text("$comment\n\tport "), text(inner_->describe()), text("\n$end\n");
+    text("$timescale 1ns $end\n$scope module lpt $end\n");
+    text("$var wire 1 ! data_out $end\n$var wire 1 \" clock $end\n");
+    text("$var wire 8 # data [7:0] $end\n$var wire 1 $ data_in $end\n");
+    text("$var wire 8 % status [7:0] $end\n$upscope $end\n$enddefinitions $end\n");
+    text("#0\n$dumpvars\nx!\nx\"\nbxxxxxxxx #\nx$\nbxxxxxxxx %\n$end\n");
+    commit();
+  }
+
+  void time_step() {
+    std::int64_t t = clock_->now_ns() - start_ns_;
+    if (t <= last_time_) t = last_time_ + 1;
+    last_time_ = t;
+    text("#");
+    char digits[24];
+    auto [end, ignored] = std::to_chars(digits, digits + sizeof digits, t);
+    text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    text("\n");
+  }
+  void bit(bool high, char id) {
+    const char record[3] = {high ? '1' : '0', id, '\n'};
+    text(std::string_view(record, 3));
+  }
+  void byte(std::uint8_t value, char id) {
+    char record[12] = {'b'};
+    for (int i = 0; i < 8; ++i) record[1 + i] = (value >> (7 - i)) & 1 ? '1' : '0';
+    record[9] = ' ', record[10] = id, record[11] = '\n';
+    text(std::string_view(record, sizeof record));
+  }
+  /// Appends behind the committed text; long header texts are cut to fit.
+  void text(std::string_view part) {
+    const std::size_t room = kBufferSize - pending_;
+    const std::size_t n = part.size() < room ? part.size() : room;
+    part.copy(buffer_ + pending_, n);
+    pending_ += n;
+  }
+  /// What was appended becomes visible to the signal-time flush.
+  void commit() { committed_.store(pending_, std::memory_order_release); }
+
+  Status make_room() {
+    if (pending_ + kLongestRecord <= kBufferSize) return std::nullopt;
+    return drain();
+  }
+  /// Writes out every committed byte and empties the buffer.
+  Status drain() {
+    const int fd = fd_.load();
+    if (fd < 0) return std::nullopt;
+    draining_.store(true);
+    Status failed;
+    while (!failed && flushed_.load() < committed_.load()) {
+      const std::size_t from = flushed_.load();
+      const ssize_t n = ::write(fd, buffer_ + from, committed_.load() - from);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failed = errno_error(errno, "writing the signal trace " + path_);
+      } else {
+        flushed_.store(from + static_cast<std::size_t>(n));
+      }
+    }
+    if (!failed) {
+      committed_.store(0);
+      flushed_.store(0);
+      pending_ = 0;
+    }
+    draining_.store(false);
+    return failed;
+  }
+
+  /// At a signal: writes out what is committed and not yet written, unless
+  /// the run was itself writing. The file stays open, for a run that was
+  /// only stopped; a run that ends closes it with the process.
+  static void emergency_flush(void* context) {
+    auto* self = static_cast<TraceBackend*>(context);
+    const int fd = self->fd_.load();
+    if (fd < 0 || self->draining_.load()) return;
+    std::size_t from = self->flushed_.load();
+    const std::size_t to = self->committed_.load();
+    while (from < to) {
+      const ssize_t n = ::write(fd, self->buffer_ + from, to - from);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      from += static_cast<std::size_t>(n);
+      self->flushed_.store(from);
+    }
+  }
+
+  const std::unique_ptr<PortBackend> inner_;
+  const std::string path_;
+  const std::unique_ptr<NanosecondClock> clock_;
+  std::int64_t start_ns_ = 0;
+  std::int64_t last_time_ = 0;
+  std::uint8_t data_ = 0;
+  bool written_ = false;
+  int emergency_handle_ = -1;
+
+  // Shared with the signal-time flush, hence atomic (and lock-free).
+  std::atomic<int> fd_{-1};
+  std::atomic<std::size_t> committed_{0};
+  std::atomic<std::size_t> flushed_{0};
+  std::atomic<bool> draining_{false};
+  static_assert(std::atomic<std::size_t>::is_always_lock_free);
+  std::size_t pending_ = 0;  // appended, maybe not yet committed
+  char buffer_[kBufferSize];
+};
+
+}  // namespace
+
+std::unique_ptr<NanosecondClock> make_monotonic_clock() { return std::make_unique<MonotonicClock>(); }
+
+std::unique_ptr<PortBackend> make_trace_backend(std::unique_ptr<PortBackend> inner,
+                                                std::string path,
+                                                std::unique_ptr<NanosecondClock> clock) {
+  return std::make_unique<TraceBackend>(std::move(inner), std::move(path), std::move(clock));
+}
+
+}  // namespace lpt

@@ -1,0 +1,236 @@
+// The signal trace, read back as a waveform viewer reads it: what the link
+// drove, in order, with its times, around a fake adapter and around the
+// simulated device.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "device/sim_backend.h"
+#include "fakes/fake_backend.h"
+#include "fakes/rig.h"
+#include "fakes/vcd_reader.h"
+#include "link/bring_up.h"
+#include "link/exchange.h"
+#include "platform/linux/emergency.h"
+#include "platform/linux/trace_backend.h"
+#include "platform/reporting_port.h"
+
+namespace lpt {
+namespace {
+
+using testing::FakeBackend;
+using testing::read_vcd;
+using testing::Rig;
+using testing::VcdDump;
+
+/// Moves by `step` ns at every reading; a step of 0 stands still.
+class SteppingClock final : public NanosecondClock {
+ public:
+  explicit SteppingClock(std::int64_t step) : step_(step) {}
+  std::int64_t now_ns() override { return now_ += step_; }
+
+ private:
+  std::int64_t now_ = 1'000'000;
+  std::int64_t step_;
+};
+
+struct TraceFixture : ::testing::Test {
+  void SetUp() override {
+    path = ::testing::TempDir() + "lptsend_trace_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".vcd";
+  }
+  void TearDown() override { ::unlink(path.c_str()); }
+
+  std::unique_ptr<PortBackend> traced(std::int64_t clock_step = 7) {
+    auto backend = std::make_unique<FakeBackend>();
+    fake = backend.get();
+    return make_trace_backend(std::move(backend), path,
+                              std::make_unique<SteppingClock>(clock_step));
+  }
+
+  std::string path;
+  FakeBackend* fake = nullptr;  // owned by the trace
+};
+
+const std::vector<int> kHandshakeBeginning = {8, 0, 2, 0};
+// 0xA0 sent: bits 1 0 1 0 0 0 0 0, each as set-up, clock high, hold.
+const std::vector<int> kRequestWrites = {1, 3, 1, 0, 2, 0, 1, 3, 1, 0, 2, 0,
+                                         0, 2, 0, 0, 2, 0, 0, 2, 0, 0, 2, 0};
+
+std::vector<int> handshake_writes() {
+  std::vector<int> all = kHandshakeBeginning;
+  all.insert(all.end(), kRequestWrites.begin(), kRequestWrites.end());
+  return all;
+}
+
+/// The link over a traced adapter, with an error report of its own.
+struct LinkOver {
+  explicit LinkOver(PortBackend& backend) : port(backend, errors), link(port, delay) {}
+  testing::FakeConsole console;
+  testing::FakeKeyboard keyboard;
+  testing::MemoryFiles files;
+  Termination termination{files};
+  ErrorReport errors{console, keyboard, termination};
+  ReportingPort port;
+  DelayUnit delay;
+  Link link;
+};
+
+void drive_handshake(Link& link) {
+  link.port().port_out(data_port, 8);
+  for (std::uint8_t pulse : {0, 2, 0}) link.port().port_out(data_port, pulse);
+  const std::int16_t request = 0xA0;
+  float reply = -1;
+  link.exchange_byte(request, reply);
+  EXPECT_EQ(reply, 128.0f);
+}
+
+TEST_F(TraceFixture, AHandshakeReadsBackAsTheWritesAndSamplesTheLinkMade) {
+  auto trace = traced();
+  // The device answers 0x80: pin 12 high at the first sample only.
+  fake->status = [](int read) -> std::uint8_t { return read == 0 ? 0xF8 : 0xD8; };
+  LinkOver over(*trace);
+  drive_handshake(over.link);
+  trace->release();
+  EXPECT_EQ(fake->releases, 1);
+
+  VcdDump dump = read_vcd(path);
+  ASSERT_EQ(dump.problem, "");
+  EXPECT_EQ(dump.header["$timescale"], "1ns");
+  EXPECT_EQ(dump.header["$scope"], "module lpt");
+  EXPECT_NE(dump.header["$version"].find("lptsend"), std::string::npos);
+  EXPECT_EQ(dump.header["$comment"], "port fake");
+  EXPECT_EQ(dump.widths, (std::map<std::string, int>{
+                             {"data_out", 1}, {"clock", 1}, {"data", 8}, {"data_in", 1}, {"status", 8}}));
+
+  std::vector<int> data = dump.values("data");
+  EXPECT_EQ(data, handshake_writes()) << "every write, repeated values included";
+  EXPECT_EQ(dump.values("data_in"), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(dump.values("status"), (std::vector<int>{0xF8, 0xD8, 0xD8, 0xD8, 0xD8, 0xD8, 0xD8, 0xD8}));
+  // The single lines change only when their bit does: 8 sets both low.
+  const std::vector<int> clock = dump.values("clock");
+  ASSERT_FALSE(clock.empty());
+  EXPECT_EQ(clock.front(), 0);
+  for (std::size_t i = 1; i < clock.size(); ++i) EXPECT_NE(clock[i], clock[i - 1]);
+  EXPECT_EQ(clock.size(), 1u + 2u * 9u) << "the first write, then nine pulses up and down";
+  EXPECT_EQ(dump.values("data_out"), (std::vector<int>{0, 1, 0, 1, 0}));
+}
+
+TEST_F(TraceFixture, TimesAreNanosecondsFromTheStartAndEachAccessHasItsOwn) {
+  for (std::int64_t step : {0, 1, 250}) {
+    SCOPED_TRACE(step);
+    auto trace = traced(step);
+    ASSERT_FALSE(trace->open());
+    for (std::uint8_t v : {1, 3, 3, 1}) ASSERT_FALSE(trace->write_data(v));
+    ASSERT_TRUE(trace->read_status().ok());
+    trace->release();
+    VcdDump dump = read_vcd(path);
+    ASSERT_EQ(dump.problem, "") << "times strictly increase";
+    std::vector<std::int64_t> times;
+    for (const auto& c : dump.changes) {
+      if ((c.name == "data" || c.name == "status") && c.time > 0) times.push_back(c.time);
+    }
+    ASSERT_EQ(times.size(), 5u);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      // A clock that stands still still gives each access its own step.
+      const std::int64_t expected = step > 1 ? step * static_cast<std::int64_t>(i + 1)
+                                             : static_cast<std::int64_t>(i + 1);
+      EXPECT_EQ(times[i], expected);
+    }
+  }
+}
+
+TEST_F(TraceFixture, ReleaseShowsTheClockLeftLowAndHappensOnce) {
+  auto trace = traced();
+  ASSERT_FALSE(trace->open());
+  ASSERT_FALSE(trace->write_data(3));
+  trace->release();
+  trace->release();
+  EXPECT_EQ(fake->left, 1);
+  VcdDump dump = read_vcd(path);
+  ASSERT_EQ(dump.problem, "");
+  EXPECT_EQ(dump.values("data"), (std::vector<int>{3, 1}));
+  EXPECT_EQ(dump.values("clock"), (std::vector<int>{1, 0}));
+}
+
+TEST_F(TraceFixture, ASignalWritesOutWhatWasTracedSoFar) {
+  auto trace = traced();
+  ASSERT_FALSE(trace->open());
+  for (std::uint8_t v : {8, 0, 2}) ASSERT_FALSE(trace->write_data(v));
+  EXPECT_TRUE(read_vcd(path).values("data").empty()) << "buffered, not yet written";
+  run_emergency_actions();
+  EXPECT_EQ(read_vcd(path).values("data"), (std::vector<int>{8, 0, 2}));
+
+  // A run that was only stopped goes on tracing into the same file.
+  ASSERT_FALSE(trace->write_data(0));
+  trace->release();
+  EXPECT_EQ(read_vcd(path).values("data"), (std::vector<int>{8, 0, 2, 0}));
+}
+
+TEST_F(TraceFixture, ALongRunIsWrittenWhole) {
+  auto trace = traced();
+  ASSERT_FALSE(trace->open());
+  const int writes = 50'000;  // several times the buffer
+  for (int i = 0; i < writes; ++i) ASSERT_FALSE(trace->write_data(static_cast<std::uint8_t>(i & 3)));
+  trace->release();
+  VcdDump dump = read_vcd(path);
+  ASSERT_EQ(dump.problem, "");
+  std::vector<int> data = dump.values("data");
+  // The last write left the clock high: release adds the clock going low.
+  ASSERT_EQ(data.size(), static_cast<std::size_t>(writes) + 1);
+  EXPECT_EQ(data.back(), 1);
+  for (int i = 0; i < writes; ++i) ASSERT_EQ(data[i], i & 3) << "write " << i;
+}
+
+TEST_F(TraceFixture, APathThatCannotBeOpenedFailsTheOpenBeforeAnythingIsSent) {
+  path = ::testing::TempDir() + "no_such_directory/trace.vcd";
+  auto trace = traced();
+  Status failed = trace->open();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, ErrorCode::FileNotFound);
+  EXPECT_EQ(failed->location, "opening the signal trace " + path +
+                                  " (LPTSEND_TRACE): No such file or directory");
+  EXPECT_EQ(fake->releases, 1) << "the adapter is given back";
+  EXPECT_TRUE(fake->writes.empty());
+}
+
+TEST_F(TraceFixture, TheAdaptersOwnFailuresPassThroughUnrecorded) {
+  auto trace = traced();
+  fake->open_error = PlatformError{ErrorCode::DeviceUnavailable, "opening fake: busy"};
+  Status failed = trace->open();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->location, "opening fake: busy");
+  EXPECT_NE(::access(path.c_str(), F_OK), 0) << "no trace for a port that never opened";
+
+  fake->open_error.reset();
+  ASSERT_FALSE(trace->open());
+  fake->write_error = PlatformError{ErrorCode::DeviceIoError, "writing fake: gone"};
+  ASSERT_TRUE(trace->write_data(2));
+  trace->release();
+  EXPECT_TRUE(read_vcd(path).values("data").empty());
+}
+
+TEST_F(TraceFixture, TheSimulatedDeviceLinksAtTheFirstAttemptThroughTheTrace) {
+  Result<std::unique_ptr<PortBackend>> sim = make_simulated_backend("");
+  ASSERT_TRUE(sim.ok());
+  auto trace = make_trace_backend(std::move(sim.value()), path, make_monotonic_clock());
+  EXPECT_EQ(trace->describe(), "sim, signal trace to " + path);
+  LinkOver side(*trace);
+  Rig rig(side.port);
+  bring_up_link(rig.platform, rig.delay, rig.link);
+  EXPECT_NE(rig.console.row_text(5).find("Uplink established."), std::string::npos);
+  trace->release();
+
+  VcdDump dump = read_vcd(path);
+  ASSERT_EQ(dump.problem, "");
+  EXPECT_EQ(dump.values("data"), handshake_writes());
+  EXPECT_EQ(dump.values("data_in"), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(dump.header["$comment"], "port sim");
+}
+
+}  // namespace
+}  // namespace lpt
