@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fakes/recording_output.h"
 #include "platform/linux/emergency.h"
@@ -152,32 +153,38 @@ TEST_F(TerminalConsoleTest, ALineEndOnRowTwentyFourScrollsTheTextArea) {
   }
 }
 
-TEST_F(TerminalConsoleTest, TheEndGoesBelowTheLowestText) {
+TEST_F(TerminalConsoleTest, TheEndGoesToTheRowAfterTheLastLine) {
   const struct {
+    const char* what;
     int rows;
+    std::vector<std::string> texts;  // print_text each; "\n" for print_line("")
     const char* end;
-  } cases[] = {{24, "^[[?7h^[[1;24r^[[24;1H^J"}, {30, "^[[?7h^[[1;30r^[[25;1H"}};
+  } cases[] = {
+      {"a line end came last", 24, {"abc", "\n"}, "^[[?7h^[[1;24r^[[2;1H"},
+      {"in the middle of a row", 24, {"abc"}, "^[[?7h^[[1;24r^[[2;1H"},
+      {"in the middle of row 24", 24, {"\n", "\n", "\n", "@24", "abc"}, "^[[?7h^[[1;24r^[[24;1H^J"},
+      {"in the middle of row 24, taller terminal", 30, {"@24", "abc"}, "^[[?7h^[[1;30r^[[25;1H"},
+      {"after column 80", 24, {std::string(80, 'x')}, "^[[?7h^[[1;24r^[[2;1H"},
+      {"located back up", 24, {"\n", "\n", "\n", "@2", "z"}, "^[[?7h^[[1;24r^[[3;1H"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.rows);
+    SCOPED_TRACE(c.what);
     new_record(c.rows);
     start();
     console->clear_screen();
-    console->locate(24, 1);
-    console->print_text("abc");
+    for (const std::string& text : c.texts) {
+      if (text == "\n") {
+        console->print_line("");
+      } else if (text[0] == '@') {
+        console->locate(std::stoi(text.substr(1)), 1);
+      } else {
+        console->print_text(text);
+      }
+    }
     taken();
     console.reset();
-    EXPECT_EQ(taken(), c.end) << "cursor in the middle of row 24";
+    EXPECT_EQ(taken(), c.end);
   }
-
-  new_record();
-  start();
-  console->clear_screen();
-  for (int line = 1; line <= 8; ++line) console->print_line(std::to_string(line));
-  console->locate(3, 1);
-  console->print_text("z");
-  taken();
-  console.reset();
-  EXPECT_EQ(taken(), "^[[?7h^[[1;24r^[[9;1H") << "text on rows 1 to 8, cursor on row 3";
 }
 
 TEST_F(TerminalConsoleTest, NamesCannotReachTheTerminalRaw) {

@@ -71,7 +71,6 @@ void TerminalConsole::clear_screen() {
   model_.home();
   terminal_row_ = 1;
   terminal_column_ = 1;
-  lowest_written_row_ = 0;
   finish_call();
 }
 
@@ -121,7 +120,6 @@ void TerminalConsole::put(int row, int column, std::string_view cp437_run) {
   // Past column 80 the terminal's cursor stays on the last column or goes on,
   // depending on its width.
   if (terminal_column_ > kScreenColumns) terminal_row_ = 0;
-  lowest_written_row_ = std::max(lowest_written_row_, row);
 }
 
 void TerminalConsole::line_end(bool scrolled, bool) {
@@ -160,7 +158,6 @@ void TerminalConsole::scroll_text_area() {
   }
   terminal_row_ = kScreenRows;
   terminal_column_ = 1;
-  lowest_written_row_ = std::max(0, lowest_written_row_ - 1);
 }
 
 void TerminalConsole::move_cursor(int row, int column) {
@@ -219,8 +216,8 @@ std::string TerminalConsole::end_position(int row, int rows) const {
 }
 
 int TerminalConsole::end_row() const {
-  const int after_cursor = model_.column() == 1 ? model_.row() : model_.row() + 1;
-  return std::max(lowest_written_row_ + 1, after_cursor);
+  // Text that ended in the middle of a row keeps the prompt off its row.
+  return model_.column() == 1 ? model_.row() : model_.row() + 1;
 }
 
 void TerminalConsole::prepare_signal_texts(int rows) {

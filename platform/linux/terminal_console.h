@@ -35,9 +35,10 @@ namespace lpt {
 /// on the destructor, the emergency action (a signal ends or suspends the run)
 /// and the resume action (the run goes on after Ctrl+Z) keep them right:
 /// ending puts autowrap on, the full scroll region back and the cursor on
-/// column 1 of the row after the lowest written row (or after the cursor's
-/// row), so the shell's prompt comes below the program's lines. The cursor's
-/// visibility is never changed.
+/// column 1 of the row after the last line: the cursor's row when it stands
+/// on column 1 (a line end came last), else the next row (on row 24 of a
+/// 24-row terminal the screen scrolls up one for it), so the shell's prompt
+/// comes below the program's lines. The cursor's visibility is never changed.
 ///
 /// A write that fails (the terminal hung up) ends all output of this console;
 /// the run itself goes on.
@@ -108,8 +109,6 @@ class TerminalConsole final : public Console, private ScreenEvents {
   /// Where the terminal's cursor is; row 0 when unknown.
   int terminal_row_ = 0;
   int terminal_column_ = 0;
-  /// Lowest row written since the last clear, 0 for none.
-  int lowest_written_row_ = 0;
   int prepared_rows_ = -1;
   bool in_program_mode_ = false;
   bool output_failed_ = false;
