@@ -151,6 +151,42 @@ void PtySession::pump_for(Duration duration) {
                     "row " + std::to_string(row) + " to be \"" + wanted + "\"", timeout);
 }
 
+::testing::AssertionResult PtySession::wait_for_rows(const std::vector<std::string>& rows,
+                                                     int first_row, Duration timeout) {
+  auto differing = [&](const VirtualScreen& screen) {
+    std::string out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int row = first_row + static_cast<int>(i);
+      const std::string shown = row <= screen.rows() ? screen.row(row) : "(no such row)";
+      if (shown != rows[i]) {
+        out += "row " + std::to_string(row) + " expected \"" + escape_bytes(rows[i]) + "\"\n";
+      }
+    }
+    return out;
+  };
+  ::testing::AssertionResult result = wait_until(
+      [&](const VirtualScreen& screen) { return differing(screen).empty(); },
+      "rows " + std::to_string(first_row) + " to " +
+          std::to_string(first_row + static_cast<int>(rows.size()) - 1) + " as expected",
+      timeout);
+  if (!result) result << differing(screen_);
+  return result;
+}
+
+::testing::AssertionResult PtySession::wait_for_screen(const std::vector<std::string>& rows,
+                                                       Duration timeout) {
+  std::vector<std::string> whole = rows;
+  whole.resize(std::max<std::size_t>(rows.size(), static_cast<std::size_t>(screen_.rows())));
+  return wait_for_rows(whole, 1, timeout);
+}
+
+::testing::AssertionResult PtySession::wait_for_cursor(ScreenPosition position, Duration timeout) {
+  return wait_until([&](const VirtualScreen& screen) { return screen.cursor() == position; },
+                    "the cursor at row " + std::to_string(position.row) + " column " +
+                        std::to_string(position.column),
+                    timeout);
+}
+
 ::testing::AssertionResult PtySession::wait_until(
     const std::function<bool(const VirtualScreen&)>& condition, std::string_view what,
     Duration timeout) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pty/child_process.h"
 #include "pty/terminal_modes.h"
@@ -90,6 +91,11 @@ class PtySession {
   /// Changes the terminal's size; the program gets SIGWINCH.
   void resize(int rows, int columns);
 
+  /// Feeds `bytes` to the screen as if a later program (the shell) wrote
+  /// them: shows the state this program left the terminal in, such as its
+  /// scrolling region or autowrap.
+  void write_to_screen(std::string_view bytes) { screen_.feed(bytes); }
+
   /// Reads what the program writes for `duration` (to let output settle, or
   /// to see that nothing more comes).
   void pump_for(Duration duration);
@@ -100,6 +106,16 @@ class PtySession {
   /// Waits until row `row` (trailing blanks dropped) equals `text`.
   ::testing::AssertionResult wait_for_row(int row, std::string_view text,
                                           Duration timeout = kDefaultTimeout);
+  /// Waits until rows `first_row` onwards equal `rows` (trailing blanks
+  /// dropped), one text a row; the failure lists the rows that differ.
+  ::testing::AssertionResult wait_for_rows(const std::vector<std::string>& rows, int first_row = 1,
+                                           Duration timeout = kDefaultTimeout);
+  /// Waits until the whole screen equals `rows`, the rows after them blank.
+  ::testing::AssertionResult wait_for_screen(const std::vector<std::string>& rows,
+                                             Duration timeout = kDefaultTimeout);
+  /// Waits until the cursor is at `position`.
+  ::testing::AssertionResult wait_for_cursor(ScreenPosition position,
+                                             Duration timeout = kDefaultTimeout);
   /// Waits until `condition` holds for the screen; `what` names it in the
   /// failure message.
   ::testing::AssertionResult wait_until(const std::function<bool(const VirtualScreen&)>& condition,

@@ -55,6 +55,7 @@ struct VirtualScreenCallbacks {
     auto* self = static_cast<VirtualScreen*>(user);
     if (property == VTERM_PROP_TITLE) self->title_ = value->string ? value->string : "";
     if (property == VTERM_PROP_ALTSCREEN) self->alternate_screen_ = value->boolean != 0;
+    if (property == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
     return 1;
   }
   static int bell(void* user) {
@@ -189,6 +190,7 @@ std::string VirtualScreen::dump() const {
                     std::to_string(at.column);
   if (!title_.empty()) out += ", title \"" + title_ + "\"";
   if (alternate_screen_) out += ", alternate screen";
+  if (!cursor_visible_) out += ", cursor hidden";
   out += "\n";
   for (int row = 1; row <= rows_; ++row) {
     char number[16];

@@ -75,6 +75,8 @@ class VirtualScreen {
   /// The last window title the program set; "" if it never set one.
   const std::string& title() const { return title_; }
   int bells() const { return bells_; }
+  /// False while the program has the cursor hidden.
+  bool cursor_visible() const { return cursor_visible_; }
   /// True while the program has the alternate screen in use.
   bool alternate_screen() const { return alternate_screen_; }
   /// Rows that scrolled off the top, oldest first, as row() gives them.
@@ -100,6 +102,7 @@ class VirtualScreen {
   std::string title_;
   int bells_ = 0;
   bool alternate_screen_ = false;
+  bool cursor_visible_ = true;
   std::vector<std::string> scrolled_off_;
   std::function<void(std::string_view)> reply_sink_;
 };

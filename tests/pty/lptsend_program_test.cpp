@@ -1,0 +1,127 @@
+// build/lptsend itself: the usage text, and a run whose port setting names
+// no adapter, which must end in the platform's error report, on a terminal
+// and redirected.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pty/programs.h"
+#include "pty/pty_session.h"
+#include "pty/redirected_run.h"
+
+namespace lpt::pty {
+namespace {
+
+constexpr const char* kStarting = "Initializing parallel port...";
+constexpr const char* kHitAnyKey = "Hit any key to return to system";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Every line of `text` ends with CR LF, and nothing follows the last.
+::testing::AssertionResult crlf_lines(const std::string& text) {
+  if (text.empty() || !text.ends_with("\r\n")) {
+    return ::testing::AssertionFailure() << "not ended by CR LF: " << escape_bytes(text);
+  }
+  for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
+    if (i == 0 || text[i - 1] != '\r') {
+      return ::testing::AssertionFailure() << "LF without CR at " << i << ": " << escape_bytes(text);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+/// The report of a port setting that names no adapter, as redirected output
+/// carries it.
+void expect_port_setting_report(const std::string& output) {
+  EXPECT_TRUE(crlf_lines(output));
+  EXPECT_TRUE(output.starts_with(std::string(kStarting) + "\r\n")) << escape_bytes(output);
+  EXPECT_NE(output.find("Bad file name"), std::string::npos) << escape_bytes(output);
+  EXPECT_NE(output.find("LPTSEND_PORT"), std::string::npos) << escape_bytes(output);
+  EXPECT_TRUE(output.ends_with(std::string(kHitAnyKey) + "\r\n")) << escape_bytes(output);
+  EXPECT_EQ(output.find('\x1b'), std::string::npos) << escape_bytes(output);
+}
+
+TEST(LptsendProgram, UsageAndVersionGoToStandardOutputWithStatus0) {
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const RedirectedRun run = run_redirected(lptsend("nonsense", {option}));
+    EXPECT_EQ(run.end, ProgramEnd::exited(0)) << run.describe();
+    EXPECT_TRUE(run.output.starts_with("Usage: lptsend FILE\n")) << run.describe();
+    EXPECT_NE(run.output.find("LPTSEND_PORT"), std::string::npos);
+    EXPECT_NE(run.output.find("Exit status"), std::string::npos);
+    EXPECT_EQ(run.errors, "");
+  }
+  const RedirectedRun version = run_redirected(lptsend("nonsense", {"--version"}));
+  EXPECT_EQ(version.end, ProgramEnd::exited(0)) << version.describe();
+  EXPECT_EQ(version.output, std::string("lptsend ") + LPTSEND_VERSION + "\n");
+}
+
+TEST(LptsendProgram, UsageOnATerminalLeavesTheScreenAndTheTerminalAlone) {
+  PtySession session(lptsend("nonsense", {"--help"}));
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));
+  EXPECT_EQ(session.row(1), "Usage: lptsend FILE") << session.describe();
+  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.describe();
+  EXPECT_EQ(session.modes_after(), session.modes_before());
+}
+
+TEST(LptsendProgram, AnUnknownPortSettingEndsInTheErrorReportAfterAKey) {
+  PtySession session(lptsend("nonsense", {"DATA.BIN"}));
+  ASSERT_TRUE(session.wait_for_text(kHitAnyKey));
+  EXPECT_EQ(session.row(1), kStarting) << session.describe();
+  EXPECT_TRUE(session.row(2).starts_with("Bad file name")) << session.describe();
+  EXPECT_TRUE(session.screen().shows("LPTSEND_PORT"));
+  EXPECT_FALSE(session.modes_now().canonical());
+
+  session.pump_for(std::chrono::milliseconds(300));
+  ASSERT_FALSE(session.end()) << "did not wait for a key\n" << session.describe();
+  session.send(" ");
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(5)));
+  EXPECT_EQ(session.modes_after(), session.modes_before());
+  EXPECT_FALSE(session.screen().alternate_screen());
+  EXPECT_TRUE(session.screen().shows(kHitAnyKey));
+}
+
+TEST(LptsendProgram, SigintDuringTheErrorReportsWaitRestoresTheTerminal) {
+  PtySession session(lptsend("nonsense", {"DATA.BIN"}));
+  ASSERT_TRUE(session.wait_for_text(kHitAnyKey));
+  session.signal(SIGINT);
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(128 + SIGINT)));
+  EXPECT_EQ(session.modes_after(), session.modes_before());
+}
+
+TEST(LptsendProgram, RedirectedOutputCarriesTheReportAsCrLfLinesWithoutWaiting) {
+  // Output to a file while a person could still type on the terminal: the
+  // report must not wait for a key nobody sees being asked for.
+  const std::string file = ::testing::TempDir() + "/lptsend_report.txt";
+  PtySession on_terminal(lptsend("nonsense", {"DATA.BIN"}),
+                         TerminalOptions().with_output_file(file));
+  ASSERT_TRUE(on_terminal.exits_with(ProgramEnd::exited(5)));
+  EXPECT_EQ(on_terminal.modes_after(), on_terminal.modes_before());
+  expect_port_setting_report(read_file(file));
+
+  for (const OutputSink sink : {OutputSink::Pipe, OutputSink::File}) {
+    const RedirectedRun run =
+        run_redirected(lptsend("nonsense", {"DATA.BIN"}), RedirectedOptions().with_output(sink));
+    EXPECT_EQ(run.end, ProgramEnd::exited(5)) << run.describe();
+    expect_port_setting_report(run.output);
+  }
+}
+
+TEST(LptsendProgram, InputRedirectedOnATerminalEndsTheReportWithoutWaiting) {
+  PtySession session(lptsend("nonsense", {"DATA.BIN"}),
+                     TerminalOptions().with_input(InputSource::DevNull));
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(5)));
+  EXPECT_EQ(session.row(1), kStarting) << session.describe();
+  EXPECT_TRUE(session.screen().shows(kHitAnyKey));
+}
+
+}  // namespace
+}  // namespace lpt::pty
