@@ -1,0 +1,157 @@
+#include "program/probe_program.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "link/pins.h"
+#include "platform/linux/disk_files.h"
+#include "platform/linux/emergency.h"
+#include "platform/linux/system_terminal.h"
+#include "platform/reporting_port.h"
+#include "program/port_setup.h"
+#include "program/probe_screen.h"
+
+namespace lpt {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: lptsend-probe\n"
+    "Checks the cable to a device on a parallel port: shows the five status\n"
+    "inputs live with their DB-25 pins (pin 12 is the device's data line) and\n"
+    "lets keys set data out (pin 2) and the clock (pin 3) high or low:\n"
+    "  2  pin 2 high/low   3  pin 3 high/low   0  both low   ESC  quit\n"
+    "The port is left with the clock low. With output or input redirected it\n"
+    "prints one reading and ends.\n"
+    "\n"
+    "The port is chosen by LPTSEND_PORT as for lptsend (/dev/parportN, io:0xBASE\n"
+    "or sim); LPTSEND_TRACE=PATH writes a signal trace (VCD).\n"
+    "\n"
+    "Exit status: 0 done, 5 the port could not be used, 64 wrong arguments,\n"
+    "128+N ended by signal N.\n";
+
+constexpr int kTitleRow = 1;
+constexpr int kInputsRow = 3;
+constexpr int kOutputsRow = 10;
+constexpr int kKeysRow = 14;
+constexpr int kFarewellRow = 17;
+constexpr int kRowWidth = kScreenColumns - 1;  // never wraps
+
+/// Writes `rows` from `first_row` down, each padded so that it covers what
+/// the row showed before.
+void draw(Console& console, int first_row, const std::vector<std::string>& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    console.locate(first_row + static_cast<int>(i), 1);
+    std::string text = rows[i];
+    text.resize(kRowWidth, ' ');
+    console.print_text(text);
+  }
+}
+
+void print_rows(Console& console, const std::vector<std::string>& rows) {
+  for (const std::string& row : rows) console.print_line(row);
+}
+
+/// Gives the adapter back however the run ends.
+class BackendRelease {
+ public:
+  explicit BackendRelease(PortBackend& backend) : backend_(backend) {}
+  ~BackendRelease() { backend_.release(); }
+  BackendRelease(const BackendRelease&) = delete;
+  BackendRelease& operator=(const BackendRelease&) = delete;
+
+ private:
+  PortBackend& backend_;
+};
+
+}  // namespace
+
+ExitStatus run_probe(ProbeServices& s) {
+  Console& console = s.console;
+  const bool live = console.is_interactive() && s.keyboard.is_interactive();
+  if (live) console.clear_screen();
+  console.print_line(probe_title(s.port_description));
+
+  std::uint8_t data = 0;
+  s.port.port_out(data_port, data);
+  std::uint8_t status = s.port.port_in(status_port);
+  if (!live) {
+    print_rows(console, probe_input_rows(status));
+    print_rows(console, probe_output_rows(data));
+    return ExitStatus::Completed;
+  }
+
+  draw(console, kInputsRow, probe_input_rows(status));
+  draw(console, kOutputsRow, probe_output_rows(data));
+  draw(console, kKeysRow, probe_key_rows());
+  for (;;) {
+    const std::string key = s.keyboard.poll_key();
+    if (key == kEscKey) break;
+    const std::uint8_t wanted = probe_data_after_key(key, data);
+    if (wanted != data) {
+      data = wanted;
+      s.port.port_out(data_port, data);
+      draw(console, kOutputsRow, probe_output_rows(data));
+    }
+    const std::uint8_t now = s.port.port_in(status_port);
+    if (now != status) {
+      status = now;
+      draw(console, kInputsRow, probe_input_rows(status));
+    }
+    s.pause();
+  }
+
+  if (data & pins::kClock) {
+    data = static_cast<std::uint8_t>(data & ~pins::kClock);
+    s.port.port_out(data_port, data);
+    draw(console, kOutputsRow, probe_output_rows(data));
+  }
+  console.locate(kFarewellRow, 1);
+  console.print_line("Port left with the clock low.");
+  return ExitStatus::Completed;
+}
+
+int run_probe_program(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("lptsend-probe %s\n", LPTSEND_VERSION);
+    return 0;
+  }
+  if (argc > 1) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+
+  install_signal_handlers();
+  std::unique_ptr<Console> console = make_system_console();
+  std::unique_ptr<Keyboard> keyboard = make_system_keyboard();
+  std::unique_ptr<Files> files = make_disk_files();
+  Termination termination(*files);
+  ErrorReport errors(*console, *keyboard, termination);
+  try {
+    Result<std::unique_ptr<PortBackend>> backend = port_backend_from_environment();
+    if (!backend.ok()) {
+      console->print_line(probe_title(std::getenv("LPTSEND_PORT") ? std::getenv("LPTSEND_PORT")
+                                                                  : "the default port"));
+      errors.report(backend.error());
+    }
+    PortBackend& adapter = *backend.value();
+    BackendRelease release(adapter);
+    ReportingPort port(adapter, errors);
+    ProbeServices services{*console, *keyboard, port, adapter.describe(),
+                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }};
+    return static_cast<int>(run_probe(services));
+  } catch (const RunEnded& ended) {
+    return static_cast<int>(ended.status);
+  }
+}
+
+}  // namespace lpt

@@ -1,0 +1,39 @@
+#pragma once
+// lptsend-probe: a cable check on the same ports as lptsend. It shows the
+// five status inputs live and lets keys drive data out (pin 2) and the clock
+// (pin 3), so that a meter or an LED finds a reversed or broken cable.
+
+#include <functional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/port.h"
+#include "platform/termination.h"
+
+namespace lpt {
+
+struct ProbeServices {
+  Console& console;
+  Keyboard& keyboard;
+  /// The port; its failures end the run through the error report.
+  Port& port;
+  /// What the port is, for the title line ("/dev/parport0").
+  std::string port_description;
+  /// Called between two readings of the live display (a short sleep).
+  std::function<void()> pause;
+};
+
+/// The title line, then the data register set to 0 (both outputs low) and
+/// the status read. With output redirected or input not a terminal: the
+/// reading printed once, and the run ends. Otherwise the screen is cleared
+/// and the reading shown live until ESC, keys changing the outputs; on ESC
+/// the clock is lowered. Returns Completed; a port failure ends the run
+/// (RunEnded, PlatformFailure) before.
+ExitStatus run_probe(ProbeServices& services);
+
+/// The lptsend-probe program on this machine's services (LPTSEND_PORT and
+/// LPTSEND_TRACE as for lptsend). Returns the exit status.
+int run_probe_program(int argc, char** argv);
+
+}  // namespace lpt

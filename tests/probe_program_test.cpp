@@ -1,0 +1,184 @@
+// The cable check in-process: one reading when redirected, the live display
+// with its keys, the clock left low, and a port that cannot be used.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device/sim_backend.h"
+#include "fakes/fake_backend.h"
+#include "fakes/fake_console.h"
+#include "fakes/fake_keyboard.h"
+#include "fakes/memory_files.h"
+#include "platform/reporting_port.h"
+#include "program/probe_program.h"
+#include "program/probe_screen.h"
+
+namespace lpt {
+namespace {
+
+using testing::FakeBackend;
+
+/// A probe run over `backend`, with fakes for everything else. `each_pause`
+/// is called with the pause's number (from 1) between live readings.
+struct ProbeRun {
+  explicit ProbeRun(PortBackend& backend) : backend(backend), port(backend, errors) {}
+
+  ExitStatus run(std::function<void(int)> each_pause = {}) {
+    ProbeServices services{console, keyboard, port, backend.describe(), [&] {
+                             ++pauses;
+                             if (each_pause) each_pause(pauses);
+                             // A run that never sees ESC would hang the test.
+                             if (pauses > 1000) keyboard.type(kEscKey);
+                           }};
+    try {
+      ExitStatus status = run_probe(services);
+      backend.release();
+      return status;
+    } catch (const RunEnded& ended) {
+      backend.release();
+      return ended.status;
+    }
+  }
+
+  bool shows(const std::string& text) const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (console.row_text(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  PortBackend& backend;
+  testing::FakeConsole console;
+  testing::FakeKeyboard keyboard;
+  testing::MemoryFiles files;
+  Termination termination{files};
+  ErrorReport errors{console, keyboard, termination};
+  ReportingPort port;
+  int pauses = 0;
+};
+
+TEST(ProbeScreen, NamesEachInputsPinBitAndLevelWithBusyShownAsThePin) {
+  EXPECT_EQ(probe_input_rows(0xD8), (std::vector<std::string>{
+                                        "Inputs, status register 0xD8:",
+                                        "  pin 15  nError    status bit 3 = 1   high",
+                                        "  pin 13  Select    status bit 4 = 1   high",
+                                        "  pin 12  PaperOut  status bit 5 = 0   low   data in: the device's data line",
+                                        "  pin 10  nAck      status bit 6 = 1   high",
+                                        "  pin 11  Busy      status bit 7 = 1   low   (the bit reads inverted)",
+                                    }));
+  const std::vector<std::string> all_high = probe_input_rows(0x78);  // every pin high
+  for (std::size_t i = 1; i < all_high.size(); ++i) {
+    EXPECT_NE(all_high[i].find(" high"), std::string::npos) << all_high[i];
+  }
+  EXPECT_NE(all_high[5].find("bit 7 = 0"), std::string::npos);
+  for (const auto& rows : {probe_input_rows(0xFF), probe_output_rows(0xFF), probe_key_rows()}) {
+    for (const std::string& row : rows) EXPECT_LT(row.size(), 80u) << row;
+  }
+}
+
+TEST(ProbeScreen, KeysToggleDataOutAndTheClockAndZeroSetsBothLow) {
+  EXPECT_EQ(probe_data_after_key("2", 0), 1);
+  EXPECT_EQ(probe_data_after_key("2", 1), 0);
+  EXPECT_EQ(probe_data_after_key("3", 1), 3);
+  EXPECT_EQ(probe_data_after_key("3", 3), 1);
+  EXPECT_EQ(probe_data_after_key("0", 3), 0);
+  EXPECT_EQ(probe_data_after_key("x", 2), 2);
+  EXPECT_EQ(probe_data_after_key(std::string("\0\x48", 2), 2), 2) << "an extended key";
+}
+
+TEST(Probe, RedirectedItPrintsOneReadingOfTheSimulatedDevice) {
+  struct Case {
+    const char* options;
+    const char* status_row;
+    const char* pin_12;
+  };
+  for (const Case c : {Case{"line=silent", "Inputs, status register 0xD8:", "status bit 5 = 0   low"},
+                       Case{"line=stuck", "Inputs, status register 0xF8:", "status bit 5 = 1   high"}}) {
+    SCOPED_TRACE(c.options);
+    Result<std::unique_ptr<PortBackend>> sim = make_simulated_backend(c.options);
+    ASSERT_TRUE(sim.ok());
+    ProbeRun probe(*sim.value());
+    probe.console.interactive = false;
+    EXPECT_EQ(probe.run(), ExitStatus::Completed);
+    const std::vector<std::string>& lines = probe.console.lines();
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "lptsend-probe " LPTSEND_VERSION ": cable check on sim:" + std::string(c.options));
+    EXPECT_EQ(lines[1], c.status_row);
+    EXPECT_NE(lines[4].find(c.pin_12), std::string::npos) << lines[4];
+    EXPECT_EQ(lines[7], "Outputs, data register 0x00:");
+    EXPECT_EQ(probe.pauses, 0);
+  }
+}
+
+TEST(Probe, InputNotATerminalAlsoGivesOneReading) {
+  FakeBackend fake;
+  fake.status = [](int) -> std::uint8_t { return 0x7F; };
+  ProbeRun probe(fake);
+  probe.keyboard.interactive = false;
+  EXPECT_EQ(probe.run(), ExitStatus::Completed);
+  EXPECT_EQ(probe.console.lines().at(1), "Inputs, status register 0x7F:");
+  EXPECT_EQ(fake.writes, (std::vector<std::uint8_t>{0})) << "outputs set low, nothing else";
+  EXPECT_EQ(fake.reads, 1);
+}
+
+TEST(Probe, LiveKeysDriveTheOutputsAndEscLeavesTheClockLow) {
+  FakeBackend fake;
+  fake.name = "/dev/parport0";
+  ProbeRun probe(fake);
+  std::vector<std::string> outputs_seen;
+  ExitStatus status = probe.run([&](int pause) {
+    outputs_seen.push_back(probe.console.row_text(10));
+    const char* keys[] = {"2", "3", "2", "0", "3", "\x1b"};
+    if (pause <= 6) probe.keyboard.type(keys[pause - 1]);
+  });
+  EXPECT_EQ(status, ExitStatus::Completed);
+  EXPECT_EQ(probe.console.row_text(1), "lptsend-probe " LPTSEND_VERSION ": cable check on /dev/parport0");
+  // Set low at the start, then each key; ESC with the clock high lowers it.
+  EXPECT_EQ(fake.writes, (std::vector<std::uint8_t>{0, 1, 3, 2, 0, 2, 0}));
+  EXPECT_EQ(outputs_seen, (std::vector<std::string>{
+                              "Outputs, data register 0x00:", "Outputs, data register 0x01:",
+                              "Outputs, data register 0x03:", "Outputs, data register 0x02:",
+                              "Outputs, data register 0x00:", "Outputs, data register 0x02:"}));
+  EXPECT_EQ(probe.console.row_text(12), "  pin 3   clock     data bit 1 = 0   low");
+  EXPECT_TRUE(probe.shows("ESC = quit"));
+  EXPECT_TRUE(probe.shows("Port left with the clock low."));
+}
+
+TEST(Probe, TheLiveDisplayFollowsTheInputs) {
+  FakeBackend fake;
+  // Pin 12 goes high from the third reading on, then Busy's bit as well.
+  fake.status = [](int read) -> std::uint8_t {
+    return read < 2 ? 0x58 : read < 4 ? 0x78 : 0xF8;
+  };
+  ProbeRun probe(fake);
+  std::vector<std::string> pin_12, busy;
+  probe.run([&](int pause) {
+    pin_12.push_back(probe.console.row_text(6));
+    busy.push_back(probe.console.row_text(8));
+    if (pause == 4) probe.keyboard.type(kEscKey);
+  });
+  ASSERT_EQ(pin_12.size(), 4u);
+  EXPECT_NE(pin_12[0].find("bit 5 = 0   low"), std::string::npos) << pin_12[0];
+  EXPECT_NE(pin_12[1].find("bit 5 = 1   high"), std::string::npos) << pin_12[1];
+  EXPECT_NE(busy[2].find("bit 7 = 0   high"), std::string::npos) << busy[2];
+  EXPECT_NE(busy[3].find("bit 7 = 1   low"), std::string::npos) << busy[3];
+  EXPECT_EQ(fake.writes, (std::vector<std::uint8_t>{0})) << "no key, no write; the clock was low";
+}
+
+TEST(Probe, APortThatCannotBeUsedEndsThroughTheErrorReportUnderTheTitle) {
+  FakeBackend fake;
+  fake.name = "/dev/parport3";
+  fake.open_error = PlatformError{ErrorCode::DeviceUnavailable, "opening /dev/parport3: gone"};
+  ProbeRun probe(fake);
+  EXPECT_EQ(probe.run(), ExitStatus::PlatformFailure);
+  EXPECT_EQ(probe.console.row_text(1), "lptsend-probe " LPTSEND_VERSION ": cable check on /dev/parport3");
+  EXPECT_EQ(probe.console.row_text(2), "Device unavailable (opening /dev/parport3: gone)");
+  EXPECT_EQ(probe.console.row_text(3), "Hit any key to return to system");
+  EXPECT_TRUE(fake.writes.empty());
+}
+
+}  // namespace
+}  // namespace lpt
