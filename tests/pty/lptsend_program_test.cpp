@@ -13,6 +13,7 @@
 #include "pty/programs.h"
 #include "pty/pty_session.h"
 #include "pty/redirected_run.h"
+#include "pty/temporary_path.h"
 
 namespace lpt::pty {
 namespace {
@@ -100,7 +101,8 @@ TEST(LptsendProgram, SigintDuringTheErrorReportsWaitRestoresTheTerminal) {
 TEST(LptsendProgram, RedirectedOutputCarriesTheReportAsCrLfLinesWithoutWaiting) {
   // Output to a file while a person could still type on the terminal: the
   // report must not wait for a key nobody sees being asked for.
-  const std::string file = ::testing::TempDir() + "/lptsend_report.txt";
+  const TemporaryPath report("lptsend_report.txt");
+  const std::string& file = report.path();
   PtySession on_terminal(lptsend("nonsense", {"DATA.BIN"}),
                          TerminalOptions().with_output_file(file));
   ASSERT_TRUE(on_terminal.exits_with(ProgramEnd::exited(5)));

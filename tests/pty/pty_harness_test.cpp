@@ -7,6 +7,7 @@
 
 #include "pty/pty_session.h"
 #include "pty/redirected_run.h"
+#include "pty/temporary_path.h"
 
 namespace lpt::pty {
 namespace {
@@ -96,7 +97,8 @@ TEST(PtyHarness, ResizesTheTerminal) {
 }
 
 TEST(PtyHarness, StandardStreamsCanBeRedirectedOnTheTerminal) {
-  const std::string file = ::testing::TempDir() + "/pty_harness_output";
+  const TemporaryPath output("pty_harness_output");
+  const std::string& file = output.path();
   PtySession session(shell("cat; echo on-terminal >&2"),
                      TerminalOptions().with_input(InputSource::Pipe).with_output_file(file));
   session.send_input("piped");
