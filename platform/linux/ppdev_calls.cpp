@@ -1,7 +1,6 @@
 #include "platform/linux/ppdev_calls.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
@@ -9,7 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <fstream>
 
 namespace lpt {
 
@@ -49,19 +48,23 @@ class SystemPpdevCalls final : public PpdevCalls {
   // No retry on EINTR: on Linux the descriptor is gone either way.
   int close(int fd) override { return result_of(::close(fd)); }
 
+  // Device groups are local ones: /etc/group is read directly, without the
+  // name service (which a static build cannot load).
   std::string group_of(const std::string& path) override {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return "";
-    long size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 4096);
-    struct group entry {};
-    struct group* found = nullptr;
-    while (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20)) {
-      buffer.resize(buffer.size() * 2);
+    const std::string gid = std::to_string(info.st_gid);
+    std::ifstream groups("/etc/group");
+    std::string line;
+    while (std::getline(groups, line)) {
+      // name:password:gid:members
+      const auto first = line.find(':');
+      const auto second = first == std::string::npos ? first : line.find(':', first + 1);
+      const auto third = second == std::string::npos ? second : line.find(':', second + 1);
+      if (third == std::string::npos) continue;
+      if (line.compare(second + 1, third - second - 1, gid) == 0) return line.substr(0, first);
     }
-    if (found == nullptr) return "gid " + std::to_string(info.st_gid);
-    return found->gr_name;
+    return "gid " + gid;
   }
 };
 
