@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Judges a scripts/qemu-test boot: the guest's serial output and QEMU's
+trace of the emulated parallel port's registers (-trace 'parallel_ioport_*').
+
+Usage: qemu-check.py GUEST_LOG TRACE_LOG
+Prints one verdict line per check; exit status 0 only when all hold.
+"""
+import re
+import sys
+
+FAILED_LINE = " ! Failed to initialise link. Check the hardware."
+IDLE_STATUS = 0xD8  # the emulated port's status register: pin 12 (bit 5) low
+ATTEMPTS = 8
+REQUEST = 0xA0
+
+
+def exchange_writes(byte):
+    """The 24 data-register writes that send `byte`, most significant bit first."""
+    writes = []
+    for k in range(7, -1, -1):
+        bit = (byte >> k) & 1
+        writes += [bit, bit | 2, bit]
+    return writes
+
+
+# One lptsend run whose handshake is never answered.
+BRING_UP = [8] + ([0, 2, 0] + exchange_writes(REQUEST)) * ATTEMPTS
+# lptsend-probe sets both outputs low, once.
+PROBE = [0]
+
+results = []
+
+
+def check(ok, what, detail=""):
+    results.append(ok)
+    line = ("PASS " if ok else "FAIL ") + what
+    if detail:
+        line += ": " + detail
+    print(line)
+
+
+def guest_runs(text):
+    """{name: (status, [output lines])} from the guest's QEMU-TEST markers."""
+    runs, current, lines = {}, None, []
+    for raw in text.splitlines():
+        line = raw.rstrip("\r")
+        m = re.search(r"QEMU-TEST begin (\w+)$", line)
+        if m:
+            current, lines = m.group(1), []
+            continue
+        m = re.search(r"QEMU-TEST end (\w+) status=(\d+)$", line)
+        if m and m.group(1) == current:
+            runs[current] = (int(m.group(2)), lines)
+            current = None
+            continue
+        m = re.search(r"QEMU-TEST out (.*)$", line)
+        if m and current:
+            lines.append(m.group(1))
+    return runs
+
+
+def register_accesses(text):
+    """[(op, offset, value)] in order, op 'read' or 'write'."""
+    pattern = re.compile(r"parallel_ioport_(read|write) .*addr 0x([0-9a-f]+) val 0x([0-9a-f]+)")
+    accesses = []
+    for line in text.splitlines():
+        m = pattern.search(line)
+        if m:
+            accesses.append((m.group(1), int(m.group(2), 16), int(m.group(3), 16)))
+    return accesses
+
+
+def vcd_values(lines):
+    """{variable name: [values after time 0]} of a Value Change Dump."""
+    names, values, time, in_header = {}, {}, 0, True
+    for line in lines:
+        words = line.split()
+        if not words:
+            continue
+        if in_header:
+            if words[0] == "$var" and len(words) >= 5:
+                names[words[3]] = words[4]
+                values[words[4]] = []
+            in_header = words[0] != "$enddefinitions"
+            continue
+        if words[0].startswith("#"):
+            time = int(words[0][1:])
+        elif time > 0 and words[0].startswith("b") and len(words) == 2:
+            values[names[words[1]]].append(int(words[0][1:], 2))
+        elif time > 0 and words[0][0] in "01" and words[0][1:] in names:
+            values[names[words[0][1:]]].append(int(words[0][0]))
+    return values
+
+
+def judge_lptsend_run(runs, name, backend):
+    status, lines = runs.get(name, (None, []))
+    check(status == 2 and FAILED_LINE in lines and not any("Hit any key" in l for l in lines),
+          f"lptsend on {backend} ends with the bring-up's failure line and status 2",
+          f"status {status}, last line {lines[-1]!r}" if lines else f"status {status}, no output")
+
+
+def judge_block(accesses, start, backend):
+    """Checks one bring-up's accesses from `start`; returns the index after it."""
+    writes, reads, wrong_samples, index = [], 0, [], start
+    clock_high_unsampled = False
+    while index < len(accesses) and len(writes) < len(BRING_UP):
+        op, offset, value = accesses[index]
+        if op == "write" and offset == 0:
+            writes.append(value)
+            clock_high_unsampled = bool(value & 2)
+        elif op == "read" and offset == 1:
+            reads += 1
+            if not clock_high_unsampled or value != IDLE_STATUS:
+                wrong_samples.append((index, value))
+            clock_high_unsampled = False
+        index += 1
+    same = writes == BRING_UP
+    first_difference = next((i for i, (a, b) in enumerate(zip(writes, BRING_UP)) if a != b), None)
+    check(same, f"data register writes of the {backend} run: 8, then 8 x (0 2 0 + the 24 for 0xA0)",
+          f"{len(writes)} writes" + ("" if same else f", first difference at write {first_difference}"))
+    check(reads == 8 * ATTEMPTS and not wrong_samples,
+          f"status reads of the {backend} run: one per bit while the clock is high, each 0xD8",
+          f"{reads} reads" + (f", {len(wrong_samples)} out of place or not 0xD8" if wrong_samples else ""))
+    return index
+
+
+def main():
+    guest = open(sys.argv[1], encoding="utf-8", errors="replace").read()
+    trace = open(sys.argv[2], encoding="utf-8", errors="replace").read()
+
+    check("QEMU-TEST done" in guest, "the guest booted, ran the three programs and finished")
+    device = re.search(r"QEMU-TEST device (c\S+ .*/dev/parport0)", guest)
+    check(device is not None and not re.search(r"QEMU-TEST insmod", guest),
+          "parport, parport_pc and ppdev loaded; /dev/parport0 exists",
+          device.group(1).split()[0] if device else "no /dev/parport0")
+
+    runs = guest_runs(guest)
+    judge_lptsend_run(runs, "ppdev", "/dev/parport0")
+    vcd = vcd_values(re.findall(r"QEMU-TEST vcd (.*?)\r?$", guest, re.M))
+    check(vcd.get("data") == BRING_UP and vcd.get("data_in") == [0] * (8 * ATTEMPTS),
+          "the guest's signal trace (LPTSEND_TRACE) of the /dev/parport0 run shows the same writes",
+          f"{len(vcd.get('data', []))} data writes, {len(vcd.get('data_in', []))} samples")
+    judge_lptsend_run(runs, "io", "io:0x378")
+    status, lines = runs.get("probe", (None, []))
+    check(status == 0 and "Inputs, status register 0xD8:" in lines,
+          "lptsend-probe reads the status register as 0xD8",
+          next((l for l in lines if l.startswith("Inputs")), f"status {status}, no reading"))
+
+    accesses = register_accesses(trace)
+    data_writes = [v for op, off, v in accesses if op == "write" and off == 0]
+    check(len(accesses) > 0, "QEMU traced the port's registers", f"{len(accesses)} accesses")
+    start = next((i for i, a in enumerate(accesses) if a == ("write", 0, 8)), None)
+    if start is None:
+        check(False, "lptsend's first write (8) reached the data register")
+    else:
+        kernel_writes = sum(1 for op, off, _ in accesses[:start] if op == "write" and off == 0)
+        after_ppdev = judge_block(accesses, start, "/dev/parport0")
+        next_start = next((i for i in range(after_ppdev, len(accesses))
+                           if accesses[i][0] == "write" and accesses[i][1] == 0), len(accesses))
+        after_io = judge_block(accesses, next_start, "io:0x378")
+        rest = [v for op, off, v in accesses[after_io:] if op == "write" and off == 0]
+        check(rest == PROBE,
+              "nothing else reached the data register but the probe's one write of 0",
+              f"{kernel_writes} writes of the kernel's port probing before, "
+              f"{len(data_writes)} data writes in all; after the runs: {rest[:8]}")
+
+    failed = results.count(False)
+    if failed:
+        print(f"qemu-test: {failed} of {len(results)} checks FAILED")
+        return 1
+    print(f"qemu-test: all {len(results)} checks hold")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
