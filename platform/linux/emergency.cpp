@@ -167,6 +167,10 @@ void install_signal_handlers() {
   }
   if (!is_ignored(SIGTSTP)) install_stop_handler();
   set_handler(SIGCONT, on_continue_signal, {SIGINT, SIGTERM, SIGHUP, SIGTSTP});
+  // A reader of the output that goes away (`lptsend F | head`) must not end
+  // an upload halfway with the port claimed: the console sees EPIPE instead,
+  // stops writing, and the upload runs to its end.
+  set_handler(SIGPIPE, SIG_IGN, {});
 }
 
 }  // namespace lpt

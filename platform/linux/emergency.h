@@ -23,6 +23,7 @@ void run_emergency_actions();
 /// Installs the handlers for SIGINT, SIGTERM and SIGHUP (clean up, then end
 /// with 128 + N) and for SIGTSTP/SIGCONT (clean up before suspending; the
 /// terminal's program mode is put back on resume through the resume actions).
+/// SIGPIPE is ignored: a closed output pipe shows as EPIPE to the console.
 void install_signal_handlers();
 
 /// Actions run on SIGCONT, to put the program's terminal mode back.
