@@ -146,6 +146,14 @@ def main():
           "lptsend-probe reads the status register as 0xD8",
           next((l for l in lines if l.startswith("Inputs")), f"status {status}, no reading"))
 
+    for name, says in (("missing", ["opening /dev/parport1", "modprobe ppdev"]),
+                       ("busy", ["claiming /dev/parport0", "refused exclusive use", "rmmod lp"])):
+        status, lines = runs.get(name, (None, []))
+        report = next((l for l in lines if l.startswith("Device unavailable")), "")
+        check(status == 5 and all(part in report for part in says),
+              f"the refusal of a {name} port is reported with its cause (status 5)",
+              report[:70] + "..." if report else f"status {status}, no report")
+
     accesses = register_accesses(trace)
     data_writes = [v for op, off, v in accesses if op == "write" and off == 0]
     check(len(accesses) > 0, "QEMU traced the port's registers", f"{len(accesses)} accesses")
@@ -160,7 +168,8 @@ def main():
         after_io = judge_block(accesses, next_start, "io:0x378")
         rest = [v for op, off, v in accesses[after_io:] if op == "write" and off == 0]
         check(rest == PROBE,
-              "nothing else reached the data register but the probe's one write of 0",
+              "nothing else reached the data register but the probe's one write of 0 "
+              "(the refused runs wrote nothing)",
               f"{kernel_writes} writes of the kernel's port probing before, "
               f"{len(data_writes)} data writes in all; after the runs: {rest[:8]}")
 
