@@ -57,10 +57,13 @@ class DirectIoBackend final : public PortBackend {
   }
 
   void release() override {
-    if (!open_.exchange(false)) return;
+    if (!open_.load()) return;
+    // Lowered before the clean-up action goes, so that a signal in between
+    // still finds the clock low.
+    lower_clock();
     unregister_emergency_action(emergency_handle_);
     emergency_handle_ = -1;
-    lower_clock();
+    open_.store(false);
     (void)io_->permit(base_, kIoRegisterCount, false);
   }
 

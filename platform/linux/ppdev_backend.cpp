@@ -55,14 +55,17 @@ class PpdevBackend final : public PortBackend {
   }
 
   void release() override {
-    const int fd = fd_.exchange(-1);
+    const int fd = fd_.load();
     if (fd < 0) return;
+    // Nothing is left to report to at the end of a run: a failure here only
+    // means the kernel takes the port back when the descriptor closes.
+    // Given back before the clean-up actions go, so that a signal in
+    // between still finds the clock lowered.
+    give_back(fd);
     unregister_emergency_action(emergency_handle_);
     unregister_resume_action(resume_handle_);
     emergency_handle_ = resume_handle_ = -1;
-    // Nothing is left to report to at the end of a run: a failure here only
-    // means the kernel takes the port back when the descriptor closes.
-    give_back(fd);
+    fd_.store(-1);
     (void)calls_->close(fd);
   }
 
