@@ -1,0 +1,61 @@
+#pragma once
+// The whole program logic in-process, at any ips_count: the real disk files
+// and the simulated device behind the program's reporting port, around
+// cheap stand-ins for the clock, the console and the keyboard.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bench/doubles.h"
+#include "link/delay.h"
+#include "link/exchange.h"
+#include "platform/platform.h"
+#include "platform/port_backend.h"
+#include "platform/reporting_port.h"
+#include "platform/termination.h"
+
+namespace lpt::bench {
+
+class UploadRig {
+ public:
+  /// A run that uploads the file at `path` (the command tail) with a
+  /// calibration of exactly `ips_count` polls. With `count_port` the link and
+  /// the bring-up go through a CountingPort; without, straight to the
+  /// reporting port, as in the program.
+  UploadRig(const std::string& path, std::int32_t ips_count, bool count_port);
+  UploadRig(const UploadRig&) = delete;
+  UploadRig& operator=(const UploadRig&) = delete;
+
+  /// run_upload from the bring-up to the end of the run; the way it ended.
+  ExitStatus run_upload();
+
+  /// The pieces of a run, for timing the transfer alone: the bring-up (must
+  /// return, which the simulated device ensures), the open for byte reading,
+  /// and transfer_file until the run ends.
+  void bring_up();
+  void open_for_transfer();
+  ExitStatus transfer();
+
+  LeanConsole console;
+  IdleKeyboard keyboard;
+  PollCountClock clock;
+  CountingFiles& files() { return *files_; }
+  CountingPort& counting_port() { return *counting_port_; }
+  /// The link of the run, over the port chosen at construction.
+  Link& link() { return *link_; }
+  DelayUnit delay;
+
+ private:
+  std::unique_ptr<Files> disk_;
+  std::unique_ptr<CountingFiles> files_;
+  std::unique_ptr<Termination> termination_;
+  std::unique_ptr<ErrorReport> errors_;
+  std::unique_ptr<PortBackend> backend_;
+  std::unique_ptr<ReportingPort> reporting_port_;
+  std::unique_ptr<CountingPort> counting_port_;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<Link> link_;
+};
+
+}  // namespace lpt::bench
