@@ -2,19 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <thread>
 #include <vector>
 
 #include "link/pins.h"
-#include "platform/linux/disk_files.h"
-#include "platform/linux/emergency.h"
-#include "platform/linux/system_terminal.h"
-#include "platform/reporting_port.h"
-#include "program/port_setup.h"
 #include "program/probe_screen.h"
+#include "program/system_session.h"
 
 namespace lpt {
 
@@ -56,18 +49,6 @@ void draw(Console& console, int first_row, const std::vector<std::string>& rows)
 void print_rows(Console& console, const std::vector<std::string>& rows) {
   for (const std::string& row : rows) console.print_line(row);
 }
-
-/// Gives the adapter back however the run ends.
-class BackendRelease {
- public:
-  explicit BackendRelease(PortBackend& backend) : backend_(backend) {}
-  ~BackendRelease() { backend_.release(); }
-  BackendRelease(const BackendRelease&) = delete;
-  BackendRelease& operator=(const BackendRelease&) = delete;
-
- private:
-  PortBackend& backend_;
-};
 
 }  // namespace
 
@@ -117,37 +98,24 @@ ExitStatus run_probe(ProbeServices& s) {
 }
 
 int run_probe_program(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("lptsend-probe %s\n", LPTSEND_VERSION);
-    return 0;
+  if (auto answered = answer_information_request(argc, argv, "lptsend-probe", kUsage)) {
+    return *answered;
   }
   if (argc > 1) {
     std::fputs(kUsage, stderr);
     return 64;
   }
 
-  install_signal_handlers();
-  std::unique_ptr<Console> console = make_system_console();
-  std::unique_ptr<Keyboard> keyboard = make_system_keyboard();
-  std::unique_ptr<Files> files = make_disk_files();
-  Termination termination(*files);
-  ErrorReport errors(*console, *keyboard, termination);
+  Result<std::unique_ptr<SystemSession>> started = SystemSession::start();
+  if (!started.ok()) {
+    std::fprintf(stderr, "lptsend-probe: %s (%s)\n", error_message(started.error().code),
+                 started.error().location.c_str());
+    return static_cast<int>(ExitStatus::PlatformFailure);
+  }
+  SystemSession& system = *started.value();
+  ProbeServices services{system.console(), system.keyboard(), system.port(), system.port_name(),
+                         [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }};
   try {
-    Result<std::unique_ptr<PortBackend>> backend = port_backend_from_environment();
-    if (!backend.ok()) {
-      console->print_line(probe_title(std::getenv("LPTSEND_PORT") ? std::getenv("LPTSEND_PORT")
-                                                                  : "the default port"));
-      errors.report(backend.error());
-    }
-    PortBackend& adapter = *backend.value();
-    BackendRelease release(adapter);
-    ReportingPort port(adapter, errors);
-    ProbeServices services{*console, *keyboard, port, adapter.describe(),
-                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }};
     return static_cast<int>(run_probe(services));
   } catch (const RunEnded& ended) {
     return static_cast<int>(ended.status);

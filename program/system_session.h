@@ -1,0 +1,65 @@
+#pragma once
+// This machine's services for one run of a program, set up in the order a
+// run needs them. Shared by lptsend and lptsend-probe.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/port.h"
+#include "platform/port_backend.h"
+#include "platform/termination.h"
+
+namespace lpt {
+
+/// The answer to `--help`, `-h` or `--version` as the only argument:
+/// `usage` or "<program> <version>" on standard output, and status 0.
+/// Empty when the arguments ask for neither.
+std::optional<int> answer_information_request(int argc, char** argv, const char* program,
+                                              const char* usage);
+
+class SystemSession {
+ public:
+  /// Installs the signal handlers and chooses the backend LPTSEND_PORT names
+  /// (and LPTSEND_TRACE's trace around it). A process running with set-ID
+  /// privilege gives it up for good right then — after ioperm, for direct
+  /// I/O, whose port is therefore taken at once — before the console,
+  /// keyboard, clock and files are made. Fails only when the privilege could
+  /// not be given up: the program must then stop without doing anything.
+  static Result<std::unique_ptr<SystemSession>> start();
+  /// Gives the adapter back, then the terminal is restored.
+  ~SystemSession();
+
+  Console& console() { return *console_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Clock& clock() { return *clock_; }
+  Files& files() { return *files_; }
+  Termination& termination() { return termination_; }
+  ErrorReport& errors() { return errors_; }
+  /// The link's port: the backend, opened at its first use. A setting that
+  /// names no usable adapter is reported there, so the screen shows how far
+  /// the run came.
+  Port& port() { return *port_; }
+  /// What the port is, for screens ("/dev/parport0", "sim:phase=3").
+  const std::string& port_name() const { return port_name_; }
+
+ private:
+  SystemSession(std::unique_ptr<PortBackend> backend, std::optional<PlatformError> port_refusal,
+                std::string port_name);
+
+  std::unique_ptr<PortBackend> backend_;
+  std::string port_name_;
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Files> files_;
+  Termination termination_;
+  ErrorReport errors_;
+  std::unique_ptr<Port> port_;
+};
+
+}  // namespace lpt
