@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,6 @@ inline constexpr Duration kRunTimeout{30000};
 
 inline const std::string kReturning = "Now returning to command prompt...";
 inline const std::string kLinked = " \u25A0 Uplink established.";
-inline const std::string kFullBar = "Initialising uplink daemon [........]";
 
 /// Every byte of the file at `path`; std::nullopt when it cannot be read.
 inline std::optional<std::string> read_file(const std::string& path) {
@@ -91,11 +90,19 @@ class UploadDirectory {
   std::string path_;
 };
 
+/// True when `text` is one or more decimal digits and nothing else.
+inline bool is_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 /// True for the count line of the calibration: " ■ Bogus IPS count: " and a
-/// whole number of thousands.
-inline bool is_bogus_count_line(const std::string& row) {
-  static const std::regex pattern("^ \u25A0 Bogus IPS count: -?[0-9]+K$");
-  return std::regex_match(row, pattern);
+/// whole number of thousands, perhaps negative.
+inline bool is_bogus_count_line(std::string_view row) {
+  constexpr std::string_view kStart = " \u25A0 Bogus IPS count: ";
+  if (!row.starts_with(kStart) || !row.ends_with("K")) return false;
+  std::string_view number = row.substr(kStart.size(), row.size() - kStart.size() - 1);
+  if (number.starts_with("-")) number.remove_prefix(1);
+  return is_digits(number);
 }
 
 /// Rows 1 to 4 of every run that got as far as the handshake: the two

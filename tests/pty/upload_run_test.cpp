@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,11 +28,14 @@ std::vector<std::string> completed_rows(const std::string& shown_name) {
 
 /// The numbers of every " N% completed..." the program wrote, in order.
 std::vector<int> percentages_written(const std::string& output) {
-  static const std::regex progress(" ([0-9]+)% completed\\.\\.\\.");
+  const std::string line = "% completed...";
   std::vector<int> shown;
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), progress);
-       it != std::sregex_iterator(); ++it) {
-    shown.push_back(std::stoi((*it)[1].str()));
+  for (std::size_t end = output.find(line); end != std::string::npos;
+       end = output.find(line, end + 1)) {
+    std::size_t start = end;
+    while (start > 0 && is_digits(output.substr(start - 1, 1))) --start;
+    if (start == end || start == 0 || output[start - 1] != ' ') continue;
+    shown.push_back(std::stoi(output.substr(start, end - start)));
   }
   return shown;
 }
