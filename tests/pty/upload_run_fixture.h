@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pty/child_process.h"
