@@ -126,7 +126,9 @@ TEST(RunUpload, LongNamesMoveTheLaterRowsDown) {
     EXPECT_EQ(run.go(), ExitStatus::Completed);
     const int extra = length == 65 ? 0 : 1;
     EXPECT_EQ(run.rig.console.row_text(6), "Opening file '" + name.substr(0, 66) + (extra ? "" : "'"));
-    if (extra) EXPECT_EQ(run.rig.console.row_text(7), "'");
+    if (extra) {
+      EXPECT_EQ(run.rig.console.row_text(7), "'");
+    }
     // "Uploading file..." is under the completion line when it moved to row 8.
     EXPECT_EQ(run.rig.console.row_text(7 + extra), extra ? " 100% completed!" : "Uploading file...");
     EXPECT_EQ(run.rig.console.row_text(9), "Now returning to command prompt...");
