@@ -163,6 +163,9 @@ int run_benchmarks(int argc, char** argv) {
                             median(counts), *low, *high, poll_ns, 0.2e9 / median(counts)),
                      "report only", Verdict::ReportOnly});
 
+  // In figure order: the system-call rows of figure 4 were measured last.
+  std::stable_sort(figures.begin(), figures.end(),
+                   [](const Figure& a, const Figure& b) { return a.name < b.name; });
   std::printf("\n");
   print_table(figures, stdout);
   for (const Figure& figure : figures) {
