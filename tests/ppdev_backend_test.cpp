@@ -183,6 +183,9 @@ TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // A process group of its own, with its parent outside it: a stop
+    // signal to an orphaned group (as under CI) would be discarded.
+    (void)::setpgid(0, 0);
     for (int signal_number : {SIGTSTP, SIGCONT}) (void)::signal(signal_number, SIG_DFL);
     install_signal_handlers();
     auto port = make();
