@@ -16,7 +16,7 @@ constexpr std::int32_t kPauseFactor = 2;
 constexpr int kBarRow = 4;
 constexpr int kBarColumn = 28;  // "[" here, dots from 29, "]" at 37
 
-const std::string kLinkedLine = std::string(" ") + std::string(kBlockGlyph) + " Uplink established.";
+const std::string kLinkedLine = std::string(" ").append(kBlockGlyph).append(" Uplink established.");
 constexpr const char* kFailedLine = " ! Failed to initialise link. Check the hardware.";
 constexpr const char* kAbortedLine = " ! Initialisation aborted.";
 
@@ -35,7 +35,10 @@ AttemptOutcome handshake_attempt(Platform& platform, const DelayUnit& delay, Lin
   }
 
   console.locate(kBarRow, kBarColumn);
-  console.print_line("[" + repeat_char(kMaxAttempts, ' ') + "]");
+  std::string empty_bar = repeat_char(kMaxAttempts, ' ');
+  empty_bar.insert(0, 1, '[');
+  empty_bar.push_back(']');
+  console.print_line(empty_bar);
   console.locate(kBarRow, kBarColumn + 1);
   console.print_line(repeat_char(attempt_number, '.'));
 

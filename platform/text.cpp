@@ -6,9 +6,9 @@ std::string number_text(std::int64_t value) {
   if (value < 0) {
     // Built from the unsigned magnitude so the most negative value works too.
     const std::uint64_t magnitude = 0 - static_cast<std::uint64_t>(value);
-    return "-" + std::to_string(magnitude);
+    return std::string(1, '-').append(std::to_string(magnitude));
   }
-  return " " + std::to_string(value);
+  return std::string(1, ' ').append(std::to_string(value));
 }
 
 std::string trim_right(std::string_view text) {

@@ -121,7 +121,7 @@ TEST(BringUp, EscEndsTheRunAtAnAttemptsPollBeforeItsExchange) {
     EXPECT_EQ(device.exchanges(), c.attempt - 1);
     EXPECT_EQ(device.port.writes, writes_for_attempts(c.attempt - 1, true));
     EXPECT_EQ(rig.console.row(4).substr(27, 10),
-              "[" + std::string(c.attempt, '.') + std::string(8 - c.attempt, ' ') + "]");
+              std::string("[") + std::string(c.attempt, '.') + std::string(8 - c.attempt, ' ') + "]");
     EXPECT_EQ(rig.console.row_text(5), " ! Initialisation aborted.");
   }
 }

@@ -88,7 +88,7 @@ TEST(SimulatedDeviceBringUp, PhaseMLinksAtAttemptEightMinusM) {
     const int attempt = 8 - phase;
     EXPECT_EQ(sim.wire.exchanges(), attempt);
     ASSERT_EQ(bars.size(), static_cast<std::size_t>(attempt));
-    EXPECT_EQ(bars.back(), "[" + repeat_char(attempt, '.') + repeat_char(8 - attempt, ' ') + "]");
+    EXPECT_EQ(bars.back(), std::string("[") + repeat_char(attempt, '.') + repeat_char(8 - attempt, ' ') + "]");
     EXPECT_TRUE(sim.device.linked());
     EXPECT_EQ(sim.device.linked_at_pulse(), 9 * attempt);
     EXPECT_EQ(sim.device.exchanges_since_link(), 0);
