@@ -1,17 +1,10 @@
 #include "platform/reporting_port.h"
 
-#include <cstdio>
+#include "platform/text.h"
+
 #include <string>
 
 namespace lpt {
-
-namespace {
-std::string register_name(std::uint16_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%03X", static_cast<unsigned>(address));
-  return text;
-}
-}  // namespace
 
 void ReportingPort::ensure_open() {
   if (opened_) return;
@@ -23,7 +16,7 @@ void ReportingPort::port_out(std::uint16_t address, std::uint8_t value) {
   ensure_open();
   if (address != data_port) {
     errors_.report({ErrorCode::BadFileNameOrNumber,
-                    "writing port " + register_name(address) +
+                    "writing port " + hex_text(address, 3) +
                         ": only the data register can be written"});
   }
   if (Status failed = backend_.write_data(value)) errors_.report(*failed);
@@ -33,7 +26,7 @@ std::uint8_t ReportingPort::port_in(std::uint16_t address) {
   ensure_open();
   if (address != status_port) {
     errors_.report({ErrorCode::BadFileNameOrNumber,
-                    "reading port " + register_name(address) +
+                    "reading port " + hex_text(address, 3) +
                         ": only the status register can be read"});
   }
   Result<std::uint8_t> status = backend_.read_status();

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <cstdio>
+
 namespace lpt {
 
 std::string number_text(std::int64_t value) {
@@ -9,6 +11,12 @@ std::string number_text(std::int64_t value) {
     return std::string(1, '-').append(std::to_string(magnitude));
   }
   return std::string(1, ' ').append(std::to_string(value));
+}
+
+std::string hex_text(std::uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+  return text;
 }
 
 std::string trim_right(std::string_view text) {

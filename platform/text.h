@@ -15,6 +15,9 @@ std::string number_text(std::int64_t value);
 std::string trim_right(std::string_view text);
 /// `count` copies of `character`; "" for a count of 0 or less.
 std::string repeat_char(int count, char character);
+/// "0x" and `value` in upper-case hexadecimal, at least `digits` digits:
+/// hex_text(0x378, 3) is "0x378", hex_text(8, 2) is "0x08".
+std::string hex_text(std::uint32_t value, int digits = 1);
 /// print_text of number_text(value) and one blank, then a line end:
 /// 0 gives " 0 ".
 void print_number_line(Console& console, std::int64_t value);

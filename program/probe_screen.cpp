@@ -30,12 +30,6 @@ constexpr Line kOutputs[] = {
     {3, "clock", 1, false, ""},
 };
 
-std::string hex_byte(std::uint8_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
-  return text;
-}
-
 std::string row(const Line& line, const char* register_name, std::uint8_t value) {
   const bool bit = (value >> line.bit) & 1;
   const bool high = bit != line.inverted;
@@ -54,13 +48,13 @@ std::string probe_title(const std::string& port_description) {
 }
 
 std::vector<std::string> probe_input_rows(std::uint8_t status) {
-  std::vector<std::string> rows = {"Inputs, status register " + hex_byte(status) + ":"};
+  std::vector<std::string> rows = {"Inputs, status register " + hex_text(status) + ":"};
   for (const Line& line : kInputs) rows.push_back(row(line, "status", status));
   return rows;
 }
 
 std::vector<std::string> probe_output_rows(std::uint8_t data) {
-  std::vector<std::string> rows = {"Outputs, data register " + hex_byte(data) + ":"};
+  std::vector<std::string> rows = {"Outputs, data register " + hex_text(data) + ":"};
   for (const Line& line : kOutputs) rows.push_back(row(line, "data", data));
   return rows;
 }

@@ -14,12 +14,6 @@ namespace lpt {
 
 namespace {
 
-std::string hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-  return text;
-}
-
 PlatformError bad_base(std::string_view text, const std::string& why) {
   return {ErrorCode::BadFileName, "LPTSEND_PORT=io:" + std::string(text) + ": " + why};
 }
@@ -67,7 +61,7 @@ class DirectIoBackend final : public PortBackend {
     (void)io_->permit(base_, kIoRegisterCount, false);
   }
 
-  std::string describe() const override { return "io:" + hex(base_); }
+  std::string describe() const override { return "io:" + hex_text(base_); }
 
  private:
   /// Clock low (data out kept as it was) when a write of ours left it high.
@@ -85,8 +79,8 @@ class DirectIoBackend final : public PortBackend {
   }
 
   PlatformError refusal(int e) const {
-    const std::string what = "asking the kernel for I/O ports " + hex(base_) + " to " +
-                             hex(base_ + kIoRegisterCount - 1u) + ": " + std::strerror(e) + ". ";
+    const std::string what = "asking the kernel for I/O ports " + hex_text(base_) + " to " +
+                             hex_text(base_ + kIoRegisterCount - 1u) + ": " + std::strerror(e) + ". ";
     switch (e) {
       case EPERM:
       case EACCES:
@@ -100,8 +94,8 @@ class DirectIoBackend final : public PortBackend {
                 what + "This kernel gives programs no access to I/O ports; use ppdev "
                        "(LPTSEND_PORT=/dev/parportN)"};
       default:
-        return errno_error(e, "asking the kernel for I/O ports " + hex(base_) + " to " +
-                                  hex(base_ + kIoRegisterCount - 1u));
+        return errno_error(e, "asking the kernel for I/O ports " + hex_text(base_) + " to " +
+                                  hex_text(base_ + kIoRegisterCount - 1u));
     }
   }
 
@@ -134,10 +128,10 @@ Result<std::uint16_t> parse_io_base(std::string_view text) {
   }
   if (error == std::errc::result_out_of_range || value > kHighestIoBase) {
     return bad_base(text, "the three registers from the base must lie below 0x10000, so the "
-                          "base can be at most " + hex(kHighestIoBase));
+                          "base can be at most " + hex_text(kHighestIoBase));
   }
   if (value < kLowestIoBase) {
-    return bad_base(text, "ports below " + hex(kLowestIoBase) +
+    return bad_base(text, "ports below " + hex_text(kLowestIoBase) +
                               " belong to the motherboard's controllers; a parallel port is "
                               "usually at 0x378, 0x278 or 0x3BC, a PCI card's where lspci -v shows");
   }
