@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "link/pins.h"
+#include "platform/text.h"
 
 namespace lpt {
 
@@ -48,13 +49,13 @@ std::string probe_title(const std::string& port_description) {
 }
 
 std::vector<std::string> probe_input_rows(std::uint8_t status) {
-  std::vector<std::string> rows = {"Inputs, status register " + hex_text(status) + ":"};
+  std::vector<std::string> rows = {"Inputs, status register " + hex_text(status, 2) + ":"};
   for (const Line& line : kInputs) rows.push_back(row(line, "status", status));
   return rows;
 }
 
 std::vector<std::string> probe_output_rows(std::uint8_t data) {
-  std::vector<std::string> rows = {"Outputs, data register " + hex_text(data) + ":"};
+  std::vector<std::string> rows = {"Outputs, data register " + hex_text(data, 2) + ":"};
   for (const Line& line : kOutputs) rows.push_back(row(line, "data", data));
   return rows;
 }

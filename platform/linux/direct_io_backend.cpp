@@ -9,6 +9,7 @@
 
 #include "link/pins.h"
 #include "platform/linux/emergency.h"
+#include "platform/text.h"
 
 namespace lpt {
 
