@@ -11,12 +11,17 @@
 
 #include <cstdint>
 
+#include "platform/port_backend.h"
+
 namespace lpt::pins {
 
 inline constexpr std::uint8_t kDataOut = 1u << 0;
 inline constexpr std::uint8_t kClock = 1u << 1;
 inline constexpr int kDataInBit = 5;
 inline constexpr std::uint8_t kDataIn = 1u << kDataInBit;
+
+/// The masks above, for the adapters that name the signals (signal trace).
+inline constexpr LinkPins kLinkPins{kDataOut, kClock, kDataIn};
 
 /// Written once at initialisation, before the first clock pulse (data bit 3).
 inline constexpr std::uint8_t kInitialData = 8;

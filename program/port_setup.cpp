@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "device/sim_backend.h"
+#include "link/pins.h"
 #include "platform/io_port_backend.h"
 #include "platform/linux/ppdev_backend.h"
 #include "platform/linux/trace_backend.h"
@@ -33,7 +34,8 @@ Result<std::unique_ptr<PortBackend>> port_backend_from_environment() {
   if (!backend.ok()) return backend;
   const char* trace_path = std::getenv("LPTSEND_TRACE");
   if (trace_path == nullptr || *trace_path == '\0') return backend;
-  return make_trace_backend(std::move(backend.value()), trace_path, make_monotonic_clock());
+  return make_trace_backend(std::move(backend.value()), trace_path, pins::kLinkPins,
+                            make_monotonic_clock());
 }
 
 bool chosen_port_opens_with_privilege() {

@@ -66,7 +66,7 @@ struct DirectIoFixture : ::testing::Test {
   IdentityState identity;
 };
 
-TEST_F(DirectIoFixture, UsesTheThreeRegistersFromTheBaseAndLeavesTheClockLow) {
+TEST_F(DirectIoFixture, UsesTheThreeRegistersFromTheBaseAndLeavesTheLinesLow) {
   auto port = make(0xD010);
   EXPECT_EQ(port->describe(), "io:0xD010");
   EXPECT_TRUE(log.empty()) << "no access is asked for before open()";
@@ -80,35 +80,47 @@ TEST_F(DirectIoFixture, UsesTheThreeRegistersFromTheBaseAndLeavesTheClockLow) {
   EXPECT_EQ(status.value(), 0xD8);
   port->release();
   port->release();
-  EXPECT_EQ(log, (std::vector<std::string>{"out 0xD010 3", "in 0xD011", "out 0xD010 1",
+  EXPECT_EQ(log, (std::vector<std::string>{"out 0xD010 3", "in 0xD011", "out 0xD010 0",
                                            "ioperm 0xD010 3 off"}));
 }
 
-TEST_F(DirectIoFixture, TheClockIsLoweredOnlyWhenAWriteOfOursLeftItHigh) {
-  const std::vector<std::pair<std::uint8_t, const char*>> last_and_left = {
-      {0, nullptr}, {1, nullptr}, {8, nullptr}, {2, "out 0x378 0"}, {0xFF, "out 0x378 253"}};
-  for (auto [last, left] : last_and_left) {
+TEST_F(DirectIoFixture, TheLinesAreSetLowOnlyWhenAWriteOfOursLeftOneHigh) {
+  struct Case {
+    std::vector<std::uint8_t> writes;  // made by the run
+    bool lowered;                      // release writes 0 after them
+  };
+  const std::vector<Case> cases = {
+      {{}, false}, {{0}, false}, {{3, 0}, false}, {{1}, true},
+      {{2}, true}, {{8}, true},  {{0, 0xFF}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.writes));
     log.clear();
     auto port = make();
     ASSERT_FALSE(port->open());
-    ASSERT_FALSE(port->write_data(last));
+    for (std::uint8_t value : c.writes) ASSERT_FALSE(port->write_data(value));
     log.clear();
     port->release();
     std::vector<std::string> expected;
-    if (left) expected.push_back(left);
+    if (c.lowered) expected.push_back("out 0x378 0");
     expected.push_back("ioperm 0x378 3 off");
-    EXPECT_EQ(log, expected) << "after " << int(last);
+    EXPECT_EQ(log, expected);
   }
 }
 
-TEST_F(DirectIoFixture, ASignalLowersTheClockAndKeepsTheAccess) {
+TEST_F(DirectIoFixture, ASignalSetsTheLinesLowAndKeepsTheAccess) {
   auto port = make();
   ASSERT_FALSE(port->open());
   ASSERT_FALSE(port->write_data(3));
   log.clear();
   run_emergency_actions();
-  EXPECT_EQ(log, (std::vector<std::string>{"out 0x378 1"}));
-  EXPECT_FALSE(port->write_data(0)) << "a run that was only stopped goes on";
+  EXPECT_EQ(log, (std::vector<std::string>{"out 0x378 0"}));
+  log.clear();
+  run_emergency_actions();
+  EXPECT_TRUE(log.empty()) << "the lines are low already";
+
+  EXPECT_FALSE(port->write_data(1)) << "a run that was only stopped goes on";
+  port->release();
+  EXPECT_EQ(log, (std::vector<std::string>{"out 0x378 1", "out 0x378 0", "ioperm 0x378 3 off"}));
 }
 
 TEST_F(DirectIoFixture, KernelRefusalsSayWhatIsNeeded) {

@@ -30,7 +30,7 @@ struct PpdevFixture : ::testing::Test {
   FakePpdevCalls::State calls;
 };
 
-TEST_F(PpdevFixture, TakesThePortInTheDriversOrderAndGivesItBackWithTheClockLow) {
+TEST_F(PpdevFixture, TakesThePortInTheDriversOrderAndGivesItBackWithTheLinesLow) {
   auto port = make();
   EXPECT_EQ(port->describe(), "/dev/parport0");
   EXPECT_TRUE(calls.log.empty()) << "nothing is opened before open()";
@@ -45,8 +45,8 @@ TEST_F(PpdevFixture, TakesThePortInTheDriversOrderAndGivesItBackWithTheClockLow)
 
   calls.log.clear();
   port->release();
-  // Data out stays as it was (bit 0 set); only the clock goes low.
-  EXPECT_EQ(calls.log, (std::vector<std::string>{"write 1", "release", "close"}));
+  // Every data line goes low, data out (bit 0) as well as the clock.
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"write 0", "release", "close"}));
   EXPECT_EQ(calls.open_fds, 0);
 
   calls.log.clear();
@@ -144,32 +144,45 @@ TEST_F(PpdevFixture, FailuresDuringTheRunAreDeviceErrorsNamingTheRegister) {
   EXPECT_EQ(read.error().location, "reading the status register of /dev/parport0: No such device");
 }
 
-TEST_F(PpdevFixture, ReleaseLowersTheClockOnlyWhenAWriteOfOursLeftItHigh) {
-  const std::vector<std::pair<std::uint8_t, std::optional<std::uint8_t>>> last_and_left = {
-      {0, std::nullopt}, {1, std::nullopt}, {8, std::nullopt},
-      {2, 0},            {3, 1},            {0xFF, 0xFD}};
-  for (auto [last, left] : last_and_left) {
+TEST_F(PpdevFixture, ReleaseSetsTheLinesLowOnlyWhenAWriteOfOursLeftOneHigh) {
+  struct Case {
+    std::vector<std::uint8_t> writes;  // made by the run
+    bool lowered;                      // release writes 0 after them
+  };
+  const std::vector<Case> cases = {
+      {{}, false}, {{0}, false}, {{3, 0}, false}, {{1}, true},
+      {{2}, true}, {{3}, true},  {{8}, true},     {{0, 0xFF}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.writes));
     calls = {};
     auto port = make();
     ASSERT_FALSE(port->open());
-    ASSERT_FALSE(port->write_data(last));
+    for (std::uint8_t value : c.writes) ASSERT_FALSE(port->write_data(value));
     port->release();
-    if (left) {
-      ASSERT_EQ(calls.writes.size(), 2u) << "after " << int(last);
-      EXPECT_EQ(calls.writes.back(), *left) << "after " << int(last);
-    } else {
-      EXPECT_EQ(calls.writes.size(), 1u) << "after " << int(last);
-    }
+    std::vector<std::uint8_t> expected = c.writes;
+    if (c.lowered) expected.push_back(0);
+    EXPECT_EQ(calls.writes, expected);
   }
 }
 
-TEST_F(PpdevFixture, ASignalLowersTheClockAndGivesTheClaimBack) {
+TEST_F(PpdevFixture, ALoweringTheDriverRefusesStillGivesThePortBack) {
+  auto port = make();
+  ASSERT_FALSE(port->open());
+  ASSERT_FALSE(port->write_data(3));
+  calls.fail["write"] = EIO;
+  calls.log.clear();
+  port->release();
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"write 0", "release", "close"}));
+  EXPECT_EQ(calls.open_fds, 0);
+}
+
+TEST_F(PpdevFixture, ASignalSetsTheLinesLowAndGivesTheClaimBack) {
   auto port = make();
   ASSERT_FALSE(port->open());
   ASSERT_FALSE(port->write_data(3));
   calls.log.clear();
   run_emergency_actions();
-  EXPECT_EQ(calls.log, (std::vector<std::string>{"write 1", "release"}));
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"write 0", "release"}));
   EXPECT_TRUE(port->write_data(0)) << "not claimed any more";
 
   calls.log.clear();
@@ -202,7 +215,7 @@ TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
   ASSERT_EQ(::kill(child, SIGCONT), 0);
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "clock lowered and claim given back at the stop, "
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "lines set low and claim given back at the stop, "
                                        "claimed again on continuing";
 }
 

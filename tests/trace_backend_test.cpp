@@ -15,6 +15,7 @@
 #include "fakes/vcd_reader.h"
 #include "link/bring_up.h"
 #include "link/exchange.h"
+#include "link/pins.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/trace_backend.h"
 #include "platform/reporting_port.h"
@@ -45,10 +46,11 @@ struct TraceFixture : ::testing::Test {
   }
   void TearDown() override { ::unlink(path.c_str()); }
 
-  std::unique_ptr<PortBackend> traced(std::int64_t clock_step = 7) {
+  std::unique_ptr<PortBackend> traced(std::int64_t clock_step = 7,
+                                      const LinkPins& pins = pins::kLinkPins) {
     auto backend = std::make_unique<FakeBackend>();
     fake = backend.get();
-    return make_trace_backend(std::move(backend), path,
+    return make_trace_backend(std::move(backend), path, pins,
                               std::make_unique<SteppingClock>(clock_step));
   }
 
@@ -125,7 +127,8 @@ TEST_F(TraceFixture, TimesAreNanosecondsFromTheStartAndEachAccessHasItsOwn) {
     SCOPED_TRACE(step);
     auto trace = traced(step);
     ASSERT_FALSE(trace->open());
-    for (std::uint8_t v : {1, 3, 3, 1}) ASSERT_FALSE(trace->write_data(v));
+    // Ends with the lines low, so release adds no record of its own.
+    for (std::uint8_t v : {1, 3, 3, 0}) ASSERT_FALSE(trace->write_data(v));
     ASSERT_TRUE(trace->read_status().ok());
     trace->release();
     VcdDump dump = read_vcd(path);
@@ -144,17 +147,60 @@ TEST_F(TraceFixture, TimesAreNanosecondsFromTheStartAndEachAccessHasItsOwn) {
   }
 }
 
-TEST_F(TraceFixture, ReleaseShowsTheClockLeftLowAndHappensOnce) {
+TEST_F(TraceFixture, ReleaseShowsTheLinesLeftLowAndHappensOnce) {
   auto trace = traced();
   ASSERT_FALSE(trace->open());
   ASSERT_FALSE(trace->write_data(3));
   trace->release();
   trace->release();
-  EXPECT_EQ(fake->left, 1);
+  EXPECT_EQ(fake->left, 0);
   VcdDump dump = read_vcd(path);
   ASSERT_EQ(dump.problem, "");
-  EXPECT_EQ(dump.values("data"), (std::vector<int>{3, 1}));
+  EXPECT_EQ(dump.values("data"), (std::vector<int>{3, 0}));
   EXPECT_EQ(dump.values("clock"), (std::vector<int>{1, 0}));
+  EXPECT_EQ(dump.values("data_out"), (std::vector<int>{1, 0}));
+}
+
+TEST_F(TraceFixture, ReleaseRecordsTheLinesGoingLowOnlyWhenOneWasHigh) {
+  struct Case {
+    std::vector<std::uint8_t> writes;
+    std::vector<int> data, clock, data_out;  // as the dump shows them
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, {}, {}},
+      {{0}, {0}, {0}, {0}},
+      {{3, 0}, {3, 0}, {1, 0}, {1, 0}},
+      {{8}, {8, 0}, {0}, {0}},
+      {{0, 0xFD}, {0, 0xFD, 0}, {0}, {0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.writes));
+    auto trace = traced();
+    ASSERT_FALSE(trace->open());
+    for (std::uint8_t value : c.writes) ASSERT_FALSE(trace->write_data(value));
+    trace->release();
+    VcdDump dump = read_vcd(path);
+    ASSERT_EQ(dump.problem, "");
+    EXPECT_EQ(dump.values("data"), c.data);
+    EXPECT_EQ(dump.values("clock"), c.clock);
+    EXPECT_EQ(dump.values("data_out"), c.data_out);
+  }
+}
+
+TEST_F(TraceFixture, TheSingleLinesAreTheBitsThePinsName) {
+  // Data out on bit 2, the clock on bit 7, data in on status bit 3.
+  auto trace = traced(7, LinkPins{0x04, 0x80, 0x08});
+  fake->status = [](int read) -> std::uint8_t { return read == 0 ? 0x08 : 0xF7; };
+  ASSERT_FALSE(trace->open());
+  for (std::uint8_t value : {0x04, 0x84, 0x03, 0x80}) ASSERT_FALSE(trace->write_data(value));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(trace->read_status().ok());
+  trace->release();
+  VcdDump dump = read_vcd(path);
+  ASSERT_EQ(dump.problem, "");
+  EXPECT_EQ(dump.values("data_out"), (std::vector<int>{1, 0}));
+  EXPECT_EQ(dump.values("clock"), (std::vector<int>{0, 1, 0, 1, 0}));
+  EXPECT_EQ(dump.values("data_in"), (std::vector<int>{1, 0}));
+  EXPECT_EQ(dump.values("data"), (std::vector<int>{0x04, 0x84, 0x03, 0x80, 0}));
 }
 
 TEST_F(TraceFixture, ASignalWritesOutWhatWasTracedSoFar) {
@@ -180,9 +226,9 @@ TEST_F(TraceFixture, ALongRunIsWrittenWhole) {
   VcdDump dump = read_vcd(path);
   ASSERT_EQ(dump.problem, "");
   std::vector<int> data = dump.values("data");
-  // The last write left the clock high: release adds the clock going low.
+  // The last write left lines high: release adds them going low.
   ASSERT_EQ(data.size(), static_cast<std::size_t>(writes) + 1);
-  EXPECT_EQ(data.back(), 1);
+  EXPECT_EQ(data.back(), 0);
   for (int i = 0; i < writes; ++i) ASSERT_EQ(data[i], i & 3) << "write " << i;
 }
 
@@ -217,7 +263,8 @@ TEST_F(TraceFixture, TheAdaptersOwnFailuresPassThroughUnrecorded) {
 TEST_F(TraceFixture, TheSimulatedDeviceLinksAtTheFirstAttemptThroughTheTrace) {
   Result<std::unique_ptr<PortBackend>> sim = make_simulated_backend("");
   ASSERT_TRUE(sim.ok());
-  auto trace = make_trace_backend(std::move(sim.value()), path, make_monotonic_clock());
+  auto trace =
+      make_trace_backend(std::move(sim.value()), path, pins::kLinkPins, make_monotonic_clock());
   EXPECT_EQ(trace->describe(), "sim, signal trace to " + path);
   LinkOver side(*trace);
   Rig rig(side.port);

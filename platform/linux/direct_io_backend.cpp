@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "link/pins.h"
 #include "platform/linux/emergency.h"
 #include "platform/text.h"
 
@@ -54,8 +53,8 @@ class DirectIoBackend final : public PortBackend {
   void release() override {
     if (!open_.load()) return;
     // Lowered before the clean-up action goes, so that a signal in between
-    // still finds the clock low.
-    lower_clock();
+    // still finds the lines low.
+    lower_lines();
     unregister_emergency_action(emergency_handle_);
     emergency_handle_ = -1;
     open_.store(false);
@@ -65,18 +64,18 @@ class DirectIoBackend final : public PortBackend {
   std::string describe() const override { return "io:" + hex_text(base_); }
 
  private:
-  /// Clock low (data out kept as it was) when a write of ours left it high.
-  /// Async-signal-safe: one out instruction.
-  void lower_clock() {
-    const std::uint8_t last = last_data_.load(std::memory_order_relaxed);
-    if (last & pins::kClock) io_->out(base_, static_cast<std::uint8_t>(last & ~pins::kClock));
+  /// Every data line low (the clock with them) when a write of ours left
+  /// any of them high; no write when they already are. Async-signal-safe:
+  /// at most one out instruction.
+  void lower_lines() {
+    if (last_data_.exchange(0, std::memory_order_relaxed) != 0) io_->out(base_, 0);
   }
 
-  /// At a signal: only the clock. The access stays, for a run that was only
+  /// At a signal: only the lines. The access stays, for a run that was only
   /// stopped; a run that ends loses it with the process.
   static void emergency_release(void* context) {
     auto* self = static_cast<DirectIoBackend*>(context);
-    if (self->open_.load()) self->lower_clock();
+    if (self->open_.load()) self->lower_lines();
   }
 
   PlatformError refusal(int e) const {

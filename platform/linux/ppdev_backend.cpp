@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 
-#include "link/pins.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/ppdev_calls.h"
 #include "platform/linux/ppdev_refusals.h"
@@ -60,7 +59,7 @@ class PpdevBackend final : public PortBackend {
     // Nothing is left to report to at the end of a run: a failure here only
     // means the kernel takes the port back when the descriptor closes.
     // Given back before the clean-up actions go, so that a signal in
-    // between still finds the clock lowered.
+    // between still finds the lines lowered.
     give_back(fd);
     unregister_emergency_action(emergency_handle_);
     unregister_resume_action(resume_handle_);
@@ -85,13 +84,13 @@ class PpdevBackend final : public PortBackend {
     return failed;
   }
 
-  /// Clock low (data out kept as it was) when a write of ours left it high,
-  /// then the claim given back. Async-signal-safe: ioctls on prepared values.
+  /// Every data line low (the clock with them) when a write of ours left
+  /// any of them high, no write when they already are; then the claim given
+  /// back. Async-signal-safe: ioctls on prepared values.
   void give_back(int fd) {
     if (!claimed_.exchange(false)) return;
-    const std::uint8_t last = last_data_.load(std::memory_order_relaxed);
-    if (last & pins::kClock) {
-      (void)calls_->write_data(fd, static_cast<std::uint8_t>(last & ~pins::kClock));
+    if (last_data_.load(std::memory_order_relaxed) != 0 && calls_->write_data(fd, 0) == 0) {
+      last_data_.store(0, std::memory_order_relaxed);
     }
     (void)calls_->release(fd);
   }

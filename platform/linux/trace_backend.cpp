@@ -10,7 +10,6 @@
 #include <ctime>
 #include <string_view>
 
-#include "link/pins.h"
 #include "platform/linux/emergency.h"
 
 namespace lpt {
@@ -36,9 +35,9 @@ constexpr char kStatusId = '%';
 
 class TraceBackend final : public PortBackend {
  public:
-  TraceBackend(std::unique_ptr<PortBackend> inner, std::string path,
+  TraceBackend(std::unique_ptr<PortBackend> inner, std::string path, const LinkPins& pins,
                std::unique_ptr<NanosecondClock> clock)
-      : inner_(std::move(inner)), path_(std::move(path)), clock_(std::move(clock)) {}
+      : inner_(std::move(inner)), path_(std::move(path)), pins_(pins), clock_(std::move(clock)) {}
   ~TraceBackend() override { release(); }
 
   Status open() override {
@@ -65,11 +64,7 @@ class TraceBackend final : public PortBackend {
     if (Status failed = make_room()) return failed;
     time_step();
     const std::uint8_t changed = written_ ? static_cast<std::uint8_t>(value ^ data_) : 0xFF;
-    if (changed & pins::kDataOut) bit(value & pins::kDataOut, kDataOutId);
-    if (changed & pins::kClock) bit(value & pins::kClock, kClockId);
-    byte(value, kDataId);
-    data_ = value;
-    written_ = true;
+    record_data(value, changed);
     commit();
     return std::nullopt;
   }
@@ -79,7 +74,7 @@ class TraceBackend final : public PortBackend {
     if (!status.ok()) return status;
     if (Status failed = make_room()) return *failed;
     time_step();
-    bit(status.value() & pins::kDataIn, kDataInId);
+    bit(status.value() & pins_.data_in, kDataInId);
     byte(status.value(), kStatusId);
     commit();
     return status;
@@ -90,11 +85,10 @@ class TraceBackend final : public PortBackend {
     if (fd_.load() < 0) return;
     unregister_emergency_action(emergency_handle_);
     emergency_handle_ = -1;
-    if (written_ && (data_ & pins::kClock) && !make_room()) {
-      // The inner backend has just lowered the clock; show where it was left.
+    if (written_ && data_ != 0 && !make_room()) {
+      // The inner backend has just set every data line low; show it.
       time_step();
-      bit(false, kClockId);
-      byte(static_cast<std::uint8_t>(data_ & ~pins::kClock), kDataId);
+      record_data(0, data_);
       commit();
     }
     Status failed = drain();
@@ -136,6 +130,14 @@ class TraceBackend final : public PortBackend {
     auto [end, ignored] = std::to_chars(digits, digits + sizeof digits, t);
     text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     text("\n");
+  }
+  /// The single lines among `changed` (bits of the data byte), then the byte.
+  void record_data(std::uint8_t value, std::uint8_t changed) {
+    if (changed & pins_.data_out) bit(value & pins_.data_out, kDataOutId);
+    if (changed & pins_.clock) bit(value & pins_.clock, kClockId);
+    byte(value, kDataId);
+    data_ = value;
+    written_ = true;
   }
   void bit(bool high, char id) {
     const char record[3] = {high ? '1' : '0', id, '\n'};
@@ -206,6 +208,7 @@ class TraceBackend final : public PortBackend {
 
   const std::unique_ptr<PortBackend> inner_;
   const std::string path_;
+  const LinkPins pins_;
   const std::unique_ptr<NanosecondClock> clock_;
   std::int64_t start_ns_ = 0;
   std::int64_t last_time_ = 0;
@@ -228,9 +231,10 @@ class TraceBackend final : public PortBackend {
 std::unique_ptr<NanosecondClock> make_monotonic_clock() { return std::make_unique<MonotonicClock>(); }
 
 std::unique_ptr<PortBackend> make_trace_backend(std::unique_ptr<PortBackend> inner,
-                                                std::string path,
+                                                std::string path, const LinkPins& pins,
                                                 std::unique_ptr<NanosecondClock> clock) {
-  return std::make_unique<TraceBackend>(std::move(inner), std::move(path), std::move(clock));
+  return std::make_unique<TraceBackend>(std::move(inner), std::move(path), pins,
+                                        std::move(clock));
 }
 
 }  // namespace lpt

@@ -32,7 +32,7 @@ class FakeBackend final : public PortBackend {
   }
   void release() override {
     ++releases;
-    if (is_open && !writes.empty()) left = static_cast<std::uint8_t>(writes.back() & ~2u);
+    if (is_open && !writes.empty()) left = 0;
     is_open = false;
   }
   std::string describe() const override { return name; }
@@ -47,7 +47,7 @@ class FakeBackend final : public PortBackend {
   int reads = 0;
   int releases = 0;
   bool is_open = false;
-  /// The data register as release() leaves it (clock low).
+  /// The data register as release() leaves it (every line low), once written.
   std::optional<std::uint8_t> left;
 };
 
