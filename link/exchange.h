@@ -21,7 +21,6 @@ class Link {
   void exchange_byte(const std::int16_t& byte_to_send, float& reply);
 
   Port& port() { return port_; }
-  const DelayUnit& delay() const { return delay_; }
 
  private:
   Port& port_;
