@@ -34,13 +34,9 @@ constexpr const char* kUsage =
 int run_lptsend_program(int argc, char** argv) {
   if (auto answered = answer_information_request(argc, argv, "lptsend", kUsage)) return *answered;
 
-  Result<std::unique_ptr<SystemSession>> started = SystemSession::start();
-  if (!started.ok()) {
-    std::fprintf(stderr, "lptsend: %s (%s)\n", error_message(started.error().code),
-                 started.error().location.c_str());
-    return static_cast<int>(ExitStatus::PlatformFailure);
-  }
-  SystemSession& system = *started.value();
+  const std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend");
+  if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
+  SystemSession& system = *started;
   Platform platform{system.console(), system.keyboard(), system.clock(), system.files(),
                     system.port(),    system.termination(), system.errors(),
                     command_tail(argc, argv)};

@@ -106,13 +106,9 @@ int run_probe_program(int argc, char** argv) {
     return 64;
   }
 
-  Result<std::unique_ptr<SystemSession>> started = SystemSession::start();
-  if (!started.ok()) {
-    std::fprintf(stderr, "lptsend-probe: %s (%s)\n", error_message(started.error().code),
-                 started.error().location.c_str());
-    return static_cast<int>(ExitStatus::PlatformFailure);
-  }
-  SystemSession& system = *started.value();
+  const std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend-probe");
+  if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
+  SystemSession& system = *started;
   ProbeServices services{system.console(), system.keyboard(), system.port(), system.port_name(),
                          [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }};
   try {

@@ -84,6 +84,14 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start() {
       new SystemSession(std::move(backend), std::move(refusal), std::move(name)));
 }
 
+std::unique_ptr<SystemSession> SystemSession::start_or_explain(const char* program) {
+  Result<std::unique_ptr<SystemSession>> started = start();
+  if (started.ok()) return std::move(started.value());
+  std::fprintf(stderr, "%s: %s (%s)\n", program, error_message(started.error().code),
+               started.error().location.c_str());
+  return nullptr;
+}
+
 SystemSession::SystemSession(std::unique_ptr<PortBackend> backend,
                              std::optional<PlatformError> port_refusal, std::string port_name)
     : backend_(std::move(backend)),

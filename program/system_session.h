@@ -31,6 +31,9 @@ class SystemSession {
   /// keyboard, clock and files are made. Fails only when the privilege could
   /// not be given up: the program must then stop without doing anything.
   static Result<std::unique_ptr<SystemSession>> start();
+  /// start(), or, when it fails, "<program>: <message> (<location>)" on
+  /// standard error and nullptr: the program then ends with PlatformFailure.
+  static std::unique_ptr<SystemSession> start_or_explain(const char* program);
   /// Gives the adapter back, then the terminal is restored.
   ~SystemSession();
 
