@@ -51,6 +51,14 @@ int percentage_shown(const VirtualScreen& screen) {
   return is_digits(number) ? std::stoi(number) : 0;
 }
 
+/// Waits until the upload has passed a progress point: row 8 shows more
+/// than 0 %.
+::testing::AssertionResult wait_for_progress(PtySession& session) {
+  return session.wait_until(
+      [](const VirtualScreen& screen) { return percentage_shown(screen) > 0; },
+      "a percentage on row 8", kRunTimeout);
+}
+
 /// True when `received` is a non-empty beginning of `data`.
 ::testing::AssertionResult is_prefix_of(const std::optional<std::string>& received,
                                         const std::string& data) {
@@ -189,9 +197,7 @@ TEST(InterruptedRun, EscDuringTheUploadEndsItAtTheNextProgressPointWithStatus4) 
   const std::string data = pattern_bytes(8192);
   dir.write("DATA.BIN", data);
   PtySession session(dir.lptsend_run({"DATA.BIN"}));
-  ASSERT_TRUE(session.wait_until(
-      [](const VirtualScreen& screen) { return percentage_shown(screen) > 0; },
-      "a percentage on row 8", kRunTimeout));
+  ASSERT_TRUE(wait_for_progress(session));
   session.send("\x1b");
   ASSERT_TRUE(session.exits_with(ProgramEnd::exited(4), kRunTimeout));
   EXPECT_TRUE(session.wait_for_rows({"User abort!", kReturning, "", ""}, 9, Duration(0)));
@@ -217,9 +223,7 @@ TEST(InterruptedRun, CtrlCDuringTheUploadEndsWithStatus130AndTheTerminalAsBefore
     const std::string data = pattern_bytes(8192);
     dir.write("DATA.BIN", data);
     PtySession session(dir.lptsend_run({"DATA.BIN"}));
-    ASSERT_TRUE(session.wait_until(
-        [](const VirtualScreen& screen) { return percentage_shown(screen) > 0; },
-        "a percentage on row 8", kRunTimeout));
+    ASSERT_TRUE(wait_for_progress(session));
     if (typed) {
       session.send("\x03");
     } else {
