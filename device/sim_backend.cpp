@@ -29,9 +29,15 @@ class SimulatedBackend final : public PortBackend {
   Result<std::uint8_t> read_status() override { return device_.port_in(status_port); }
 
   /// Nothing to drive: the device lives in this process. The save file is
-  /// completed here; by then the screen is all the run has left to show, so
-  /// a failure goes to standard error.
+  /// completed here, and the wire rules the PC broke, if any, are told once;
+  /// by then the screen is all the run has left to show, so both go to
+  /// standard error.
   void release() override {
+    if (!breaches_told_ && device_.breach_count() > 0) {
+      breaches_told_ = true;
+      std::fprintf(stderr, "lptsend: the simulated device saw %lld wire-rule breaches, the first: %s\n",
+                   static_cast<long long>(device_.breach_count()), device_.breaches().front().c_str());
+    }
     if (!save_) return;
     if (Status failed = save_->finish()) {
       std::fprintf(stderr, "lptsend: %s\n", failed->location.c_str());
@@ -40,10 +46,13 @@ class SimulatedBackend final : public PortBackend {
 
   std::string describe() const override { return description_; }
 
+  const SimulatedDevice& device() const { return device_; }
+
  private:
   std::unique_ptr<SaveFile> save_;  // before device_, which refers to it
   SimulatedDevice device_;
   std::string description_;
+  bool breaches_told_ = false;
 };
 
 }  // namespace
@@ -52,6 +61,11 @@ Result<std::unique_ptr<PortBackend>> make_simulated_backend(std::string_view opt
   Result<SimOptions> parsed = parse_sim_options(options);
   if (!parsed.ok()) return parsed.error();
   return std::unique_ptr<PortBackend>(std::make_unique<SimulatedBackend>(parsed.value(), options));
+}
+
+const SimulatedDevice* simulated_device_of(const PortBackend& backend) {
+  const auto* simulated = dynamic_cast<const SimulatedBackend*>(&backend);
+  return simulated ? &simulated->device() : nullptr;
 }
 
 }  // namespace lpt

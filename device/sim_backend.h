@@ -12,4 +12,10 @@ namespace lpt {
 /// malformed option is refused, naming it.
 Result<std::unique_ptr<PortBackend>> make_simulated_backend(std::string_view options);
 
+class SimulatedDevice;
+
+/// The device inside a backend made by make_simulated_backend (to read its
+/// record of wire-rule breaches); null for any other backend.
+const SimulatedDevice* simulated_device_of(const PortBackend& backend);
+
 }  // namespace lpt

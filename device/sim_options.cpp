@@ -8,7 +8,8 @@ namespace lpt {
 namespace {
 
 constexpr const char* kKnownOptions =
-    "phase=0..7, line=silent|stuck, bad-reply-at=K, miss-pulse-at=K, save=PATH";
+    "phase=0..7, line=silent|stuck, bad-reply-at=K, miss-pulse-at=K, flip-received-at=K[:B], "
+    "silent-at=K, save=PATH";
 
 /// A whole number from 0, the whole text and nothing else.
 std::optional<std::int64_t> parse_count(std::string_view text) {
@@ -17,6 +18,17 @@ std::optional<std::int64_t> parse_count(std::string_view text) {
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || stop != end || value < 0) return std::nullopt;
   return value;
+}
+
+/// "K" or "K:B", B a bit number 0 to 7.
+std::optional<SimOptions::BitFlip> parse_bit_flip(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  const std::optional<std::int64_t> exchange = parse_count(text.substr(0, colon));
+  if (!exchange) return std::nullopt;
+  if (colon == std::string_view::npos) return SimOptions::BitFlip{*exchange, 0};
+  const std::optional<std::int64_t> bit = parse_count(text.substr(colon + 1));
+  if (!bit || *bit > 7) return std::nullopt;
+  return SimOptions::BitFlip{*exchange, static_cast<int>(*bit)};
 }
 
 }  // namespace
@@ -56,10 +68,16 @@ Result<SimOptions> parse_sim_options(std::string_view text) {
       } else {
         return refuse(bad_value);
       }
-    } else if (name == "bad-reply-at" || name == "miss-pulse-at") {
+    } else if (name == "bad-reply-at" || name == "miss-pulse-at" || name == "silent-at") {
       const std::optional<std::int64_t> exchange = parse_count(value);
       if (!exchange) return refuse(bad_value);
-      (name == "bad-reply-at" ? options.bad_reply_at : options.miss_pulse_at) = exchange;
+      (name == "bad-reply-at"    ? options.bad_reply_at
+       : name == "miss-pulse-at" ? options.miss_pulse_at
+                                 : options.silent_at) = exchange;
+    } else if (name == "flip-received-at") {
+      const std::optional<SimOptions::BitFlip> flip = parse_bit_flip(value);
+      if (!flip) return refuse(bad_value);
+      options.flip_received_at = flip;
     } else if (name == "save") {
       if (value.empty()) return refuse(bad_value);
       options.save_path = std::string(value);

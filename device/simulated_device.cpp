@@ -86,6 +86,7 @@ void SimulatedDevice::record_breach(const char* text) {
 
 void SimulatedDevice::rising_edge(bool data_out) {
   ++pulses_;
+  if (gone_silent_) return;
   const bool exchange_starts = linked_ && bits_done_ == 0;
   if (exchange_starts && !missed_pulse_ && options_.miss_pulse_at == exchanges_since_link_) {
     // A noisy clock line: this pulse never reaches the shift register.
@@ -106,8 +107,9 @@ void SimulatedDevice::falling_edge() {
     return;
   }
   // After the byte's last pulse bits_done_ is back at 0: bit 7 of the next
-  // byte goes out, ready for that byte's first rising edge.
-  presented_bit_ = bit_of(sending_, 7 - bits_done_);
+  // byte goes out, ready for that byte's first rising edge. A device gone
+  // silent held its last bit until now, while the PC read it.
+  presented_bit_ = !gone_silent_ && bit_of(sending_, 7 - bits_done_);
 }
 
 void SimulatedDevice::byte_received(std::uint8_t byte) {
@@ -115,15 +117,25 @@ void SimulatedDevice::byte_received(std::uint8_t byte) {
     if (byte == kRequest) {
       linked_ = true;
       linked_at_pulse_ = pulses_;
-      sending_ = reply_for(0);
+      reached_exchange(0);
     } else {
       sending_ = kIdleByte;
     }
     return;
   }
+  const auto& flip = options_.flip_received_at;
+  if (flip && flip->exchange == exchanges_since_link_) {
+    // Noise on the data-out line as this bit was sampled.
+    byte = static_cast<std::uint8_t>(byte ^ (1u << flip->bit));
+  }
   if (sink_ != nullptr) sink_->take(byte);
   ++exchanges_since_link_;
-  sending_ = reply_for(exchanges_since_link_);
+  reached_exchange(exchanges_since_link_);
+}
+
+void SimulatedDevice::reached_exchange(std::int64_t exchange) {
+  sending_ = reply_for(exchange);
+  if (options_.silent_at == exchange) gone_silent_ = true;
 }
 
 std::uint8_t SimulatedDevice::reply_for(std::int64_t exchange) const {

@@ -15,6 +15,9 @@
 //   - Its byte boundary is free-running: nothing but the count of pulses
 //     marks it. The bring-up's extra pulse before each attempt moves the PC's
 //     boundary by one pulse against the device's, until they line up.
+//   - Faults (SimOptions), counted by its exchanges since linking: a wrong
+//     reply, a missed clock pulse, a flipped bit in a byte it receives, and
+//     going silent for good.
 //
 // It also checks the wire rules the PC must keep and records each breach.
 
@@ -51,7 +54,8 @@ class SimulatedDevice final : public Port {
   /// At most this many breach texts are kept; breach_count() counts all.
   static constexpr std::size_t kMaxBreachTexts = 64;
 
-  /// `options.phase` must be 0 to 7 (parse_sim_options ensures it);
+  /// `options.phase` and a flip's bit must be 0 to 7 (parse_sim_options
+  /// ensures it);
   /// `options.save_path` is not used here. `sink`, not owned, may be null
   /// (nothing is kept) and must outlive the device.
   explicit SimulatedDevice(const SimOptions& options = {}, ReceivedSink* sink = nullptr);
@@ -71,8 +75,11 @@ class SimulatedDevice final : public Port {
   /// pulses() when the device received its 0xA0; empty while not linked.
   /// With the bring-up's nine pulses per attempt: 9 x the linking attempt.
   std::optional<std::int64_t> linked_at_pulse() const { return linked_at_pulse_; }
-  /// Bytes received since linking (the 0xA0 not counted).
+  /// Bytes received since linking (the 0xA0 not counted); with silent-at=K
+  /// it stops at K.
   std::int64_t exchanges_since_link() const { return exchanges_since_link_; }
+  /// True from the moment a device with silent-at=K reaches exchange K.
+  bool gone_silent() const { return gone_silent_; }
   /// The last value written to data_port (0 before any write).
   std::uint8_t data_lines() const { return data_; }
 
@@ -91,6 +98,7 @@ class SimulatedDevice final : public Port {
   void rising_edge(bool data_out);
   void falling_edge();
   void byte_received(std::uint8_t byte);
+  void reached_exchange(std::int64_t exchange);
   std::uint8_t reply_for(std::int64_t exchange) const;
 
   const SimOptions options_;
@@ -108,6 +116,7 @@ class SimulatedDevice final : public Port {
   bool presented_bit_ = false;  // what the device drives on status bit 5
   bool missing_pulse_ = false;  // between a missed rising edge and its falling edge
   bool missed_pulse_ = false;
+  bool gone_silent_ = false;     // takes no byte more; presents low from the next falling edge
 
   bool linked_ = false;
   std::int64_t pulses_ = 0;

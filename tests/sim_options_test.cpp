@@ -43,6 +43,30 @@ TEST(SimOptions, AcceptedTextsSetTheirFields) {
   }
 }
 
+TEST(SimOptions, TheNewerFaultsSetTheirFields) {
+  using Flip = SimOptions::BitFlip;
+  struct Case {
+    const char* text;
+    std::optional<Flip> flip_received_at;
+    std::optional<std::int64_t> silent_at;
+  };
+  const std::vector<Case> cases = {
+      {"flip-received-at=12", Flip{12, 0}, {}},
+      {"flip-received-at=0:7", Flip{0, 7}, {}},
+      {"flip-received-at=4294967296:3", Flip{4294967296, 3}, {}},
+      {"flip-received-at=5:1,flip-received-at=6", Flip{6, 0}, {}},
+      {"silent-at=0", {}, 0},
+      {"silent-at=511,flip-received-at=2:4,phase=1", Flip{2, 4}, 511},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result<SimOptions> parsed = parse_sim_options(c.text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().location;
+    EXPECT_EQ(parsed.value().flip_received_at, c.flip_received_at);
+    EXPECT_EQ(parsed.value().silent_at, c.silent_at);
+  }
+}
+
 TEST(SimOptions, RefusedTextsNameTheOption) {
   struct Case {
     const char* text;
@@ -63,6 +87,16 @@ TEST(SimOptions, RefusedTextsNameTheOption) {
       {"miss-pulse-at=1x", "bad value in option 'miss-pulse-at=1x'"},
       {"miss-pulse-at=99999999999999999999", "bad value in option 'miss-pulse-at=99999999999999999999'"},
       {"save=", "bad value in option 'save='"},
+      {"silent-at=", "bad value in option 'silent-at='"},
+      {"silent-at=+3", "bad value in option 'silent-at=+3'"},
+      {"flip-received-at=", "bad value in option 'flip-received-at='"},
+      {"flip-received-at=3:", "bad value in option 'flip-received-at=3:'"},
+      {"flip-received-at=:3", "bad value in option 'flip-received-at=:3'"},
+      {"flip-received-at=3:8", "bad value in option 'flip-received-at=3:8'"},
+      {"flip-received-at=3:-1", "bad value in option 'flip-received-at=3:-1'"},
+      {"flip-received-at=3:1:2", "bad value in option 'flip-received-at=3:1:2'"},
+      {"flip-received-at=-3:1", "bad value in option 'flip-received-at=-3:1'"},
+      {"flip-bit-at=3", "unknown option 'flip-bit-at'"},
       {"phase=3,", "empty option"},
       {",phase=3", "empty option"},
   };
@@ -73,7 +107,8 @@ TEST(SimOptions, RefusedTextsNameTheOption) {
     EXPECT_EQ(parsed.error().code, ErrorCode::BadFileName);
     EXPECT_EQ(parsed.error().location,
               "LPTSEND_PORT=sim:" + std::string(c.text) + ": " + c.complaint +
-                  " (known: phase=0..7, line=silent|stuck, bad-reply-at=K, miss-pulse-at=K, save=PATH)");
+                  " (known: phase=0..7, line=silent|stuck, bad-reply-at=K, miss-pulse-at=K, "
+                  "flip-received-at=K[:B], silent-at=K, save=PATH)");
   }
 }
 

@@ -169,6 +169,57 @@ TEST(SimulatedDevice, MissPulseAtKGetsExchangeKAndEveryLaterOneWrong) {
   }
 }
 
+TEST(SimulatedDevice, FlipReceivedAtKChangesOnlyThatBitOfByteKAndNoReply) {
+  struct Case {
+    std::int64_t k;
+    int bit;
+  };
+  for (const Case& c : {Case{0, 7}, Case{5, 0}, Case{256, 3}}) {
+    SCOPED_TRACE("flip-received-at=" + std::to_string(c.k) + ":" + std::to_string(c.bit));
+    SimOptions options;
+    options.flip_received_at = SimOptions::BitFlip{c.k, c.bit};
+    std::vector<std::uint8_t> received;
+    EXPECT_EQ(wrong_exchanges(options, 300, &received), std::vector<int>{});
+    std::vector<std::uint8_t> expected;
+    for (int n = 0; n < 300; ++n) expected.push_back(static_cast<std::uint8_t>(n & 255));
+    expected[c.k] ^= static_cast<std::uint8_t>(1u << c.bit);
+    EXPECT_EQ(received, expected);
+  }
+}
+
+TEST(SimulatedDevice, SilentAtKReadsLowFromExchangeKOnAndTakesNothingMore) {
+  // Exchange K-1 is answered in full: its bit 0 is read while the clock is
+  // still high, after the device has taken its byte. From K on every reply
+  // reads 0, which is right only where n is a multiple of 256.
+  for (std::int64_t k : {0, 4, 255, 256}) {
+    SCOPED_TRACE("silent-at=" + std::to_string(k));
+    SimOptions options;
+    options.silent_at = k;
+    SimRig sim(options);
+    ASSERT_TRUE(sim.bring_up());
+    EXPECT_EQ(sim.device.gone_silent(), k == 0);
+    std::vector<int> wrong;
+    for (int n = 0; n < 600; ++n) {
+      if (sim.exchange(static_cast<std::int16_t>(n & 255)) != n % 256) wrong.push_back(n);
+      // Low for good once exchange K-1 has ended, whatever is read.
+      if (n + 1 >= k) {
+        for (int read = 0; read < 3; ++read) {
+          ASSERT_EQ(sim.device.port_in(status_port) & pins::kDataIn, 0) << "after exchange " << n;
+        }
+      }
+    }
+    std::vector<int> expected;
+    for (int n = static_cast<int>(k); n < 600; ++n) {
+      if (n % 256 != 0) expected.push_back(n);
+    }
+    EXPECT_EQ(wrong, expected);
+    EXPECT_TRUE(sim.device.gone_silent());
+    EXPECT_EQ(sim.device.exchanges_since_link(), k);
+    ASSERT_EQ(sim.received.bytes.size(), static_cast<std::size_t>(k));
+    for (int n = 0; n < k; ++n) ASSERT_EQ(sim.received.bytes[n], n & 255);
+  }
+}
+
 TEST(SimulatedDevice, TransferOfAFileChecksTheDevicesRepliesAndTheDeviceKeepsTheFile) {
   struct Case {
     const char* name;
