@@ -1,0 +1,322 @@
+// Fuzzes the terminal console's text writing: print_text, print_line,
+// locate and clear_screen on the real TerminalConsole, its bytes recorded.
+//
+// Input: one byte picks the terminal (a terminfo entry or a fixed set of
+// capabilities), its height and the encoding; then commands, each an
+// operation byte and its arguments:
+//   op % 6 == 0  print_text: a length byte L (L < 200: L bytes, else
+//                (L - 200) * 16 bytes), then the text
+//   op % 6 == 1  print_line: the same
+//   op % 6 == 2  locate: row and column, each a signed 16-bit little-endian
+//   op % 6 == 3  clear_screen
+//   op % 6 == 4  the terminal is resized: one byte picks the new height
+//   op % 6 == 5  the output fails from now on
+//
+// The output is read back as a terminal would: it must consist of the
+// console's own sequences (the capabilities' strings) and glyphs only. No
+// other control byte (C0, DEL, and in UTF-8 no C1 character, in 8-bit no
+// byte 0x80-0x9F) may reach the terminal; every glyph lands on the 80 x 24
+// screen (after a cursor move, never past column 80); the glyphs of one print
+// call are exactly the screen form of its text; after each call the
+// terminal's cursor is where the model says (row 1-24, column 1-80) and
+// cursor_column() agrees. A failed check aborts.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fakes/recording_output.h"
+#include "fuzz/fuzz_check.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/linux/terminal_capabilities.h"
+#include "platform/linux/terminal_console.h"
+#include "platform/screen_model.h"
+
+namespace {
+
+using lpt::kScreenColumns;
+using lpt::kScreenRows;
+
+constexpr int kTallestTerminal = 60;
+constexpr int kTerminalRows[] = {24, 0, 10, 30, 25, kTallestTerminal};
+
+/// What one of the console's sequences does to the terminal's cursor.
+struct Effect {
+  enum class Kind { Move, Clear, ScrollRegion, ScrollUp, RowEdit, Mode };
+  Kind kind;
+  int row = 0;
+  int column = 0;
+};
+
+struct Terminal {
+  lpt::TerminalCapabilities capabilities;
+  std::map<std::string, Effect, std::less<>> sequences;
+  std::size_t longest = 0;
+};
+
+void add_sequence(Terminal& terminal, const std::string& bytes, Effect effect) {
+  if (bytes.empty()) return;
+  terminal.sequences.emplace(bytes, effect);
+  terminal.longest = std::max(terminal.longest, bytes.size());
+}
+
+Terminal make_terminal(lpt::TerminalCapabilities capabilities) {
+  Terminal terminal{std::move(capabilities), {}, 0};
+  const lpt::TerminalCapabilities& c = terminal.capabilities;
+  using K = Effect::Kind;
+  add_sequence(terminal, c.clear, {K::Clear});
+  add_sequence(terminal, c.scroll_up, {K::ScrollUp});
+  add_sequence(terminal, c.delete_row, {K::RowEdit});
+  add_sequence(terminal, c.insert_row, {K::RowEdit});
+  add_sequence(terminal, c.autowrap_off, {K::Mode});
+  add_sequence(terminal, c.autowrap_on, {K::Mode});
+  for (int bottom = 1; bottom <= kTallestTerminal; ++bottom) {
+    add_sequence(terminal, c.set_scroll_region(1, bottom), {K::ScrollRegion, bottom});
+  }
+  for (int row = 1; row <= kScreenRows + 1; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      add_sequence(terminal, c.move_to(row, column), {K::Move, row, column});
+    }
+  }
+  return terminal;
+}
+
+lpt::TerminalCapabilities fixed_capabilities(bool with_row_edits) {
+  lpt::TerminalCapabilities c;
+  c.clear = "\x1b[H\x1b[2J";
+  c.cursor_move_format = "\x1b[%i%p1%d;%p2%dH";
+  c.scroll_up = "\n";
+  if (with_row_edits) {
+    c.autowrap_off = "\x1b[?7l";
+    c.autowrap_on = "\x1b[?7h";
+    c.delete_row = "\x1b[M";
+    c.insert_row = "\x1b[L";
+  }
+  c.terminfo_rows = 24;
+  return c;
+}
+
+const std::vector<Terminal>& terminals() {
+  static const std::vector<Terminal> all = [] {
+    std::vector<Terminal> made;
+    for (const char* name : {"xterm-256color", "linux", "vt100"}) {
+      if (auto loaded = lpt::load_terminal_capabilities(name, -1)) made.push_back(make_terminal(*loaded));
+    }
+    made.push_back(make_terminal(fixed_capabilities(true)));
+    made.push_back(make_terminal(fixed_capabilities(false)));
+    return made;
+  }();
+  return all;
+}
+
+/// The terminal's cursor as the bytes move it; row 0 when unknown.
+struct Cursor {
+  int row = 0;
+  int column = 0;
+};
+
+bool is_c0_or_del(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
+
+/// Length of the UTF-8 character at `at` (well-formed, no C1 control), or 0.
+std::size_t utf8_length(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > bytes.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  const char32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (code >= 0x80 && code <= 0x9F) return 0;
+  return length;
+}
+
+/// Reads what the console wrote in one call; returns the glyphs' bytes.
+/// `closing`: the bytes of the destructor (the cursor may go below row 24
+/// and the scroll region back to the terminal's height).
+std::string read_output(const Terminal& terminal, std::string_view bytes, lpt::TextEncoding encoding,
+                        bool closing, Cursor& cursor) {
+  std::string glyphs;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (is_c0_or_del(byte)) {
+      const Effect* found = nullptr;
+      std::size_t length = std::min(terminal.longest, bytes.size() - at);
+      for (; length > 0 && found == nullptr; --length) {
+        auto match = terminal.sequences.find(bytes.substr(at, length));
+        if (match != terminal.sequences.end()) found = &match->second;
+      }
+      FUZZ_REQUIRE(found != nullptr);  // a control byte that is none of the console's sequences
+      at += length + 1;
+      using K = Effect::Kind;
+      switch (found->kind) {
+        case K::Move:
+          FUZZ_REQUIRE(closing ? found->column == 1 : found->row <= kScreenRows);
+          cursor = {found->row, found->column};
+          break;
+        case K::Clear:
+          cursor = {1, 1};
+          break;
+        case K::ScrollRegion:
+          FUZZ_REQUIRE(closing || found->row == kScreenRows);
+          cursor = {};  // terminals home the cursor, some not
+          break;
+        case K::ScrollUp:
+          if (cursor.row != 0) cursor.row = std::min(cursor.row + 1, kScreenRows);
+          break;
+        case K::RowEdit:
+          if (cursor.row != 0) cursor.column = 1;
+          break;
+        case K::Mode:
+          break;
+      }
+      continue;
+    }
+    std::size_t length = 1;
+    if (encoding == lpt::TextEncoding::Utf8) {
+      length = utf8_length(bytes, at);
+      FUZZ_REQUIRE(length != 0);  // malformed UTF-8 or a C1 control
+    } else {
+      FUZZ_REQUIRE(byte < 0x80 || byte > 0x9f);
+    }
+    // A glyph goes where the cursor was put, never past column 80.
+    FUZZ_REQUIRE(cursor.row >= 1 && cursor.row <= kScreenRows);
+    FUZZ_REQUIRE(cursor.column >= 1 && cursor.column <= kScreenColumns);
+    ++cursor.column;
+    glyphs.append(bytes.substr(at, length));
+    at += length;
+  }
+  return glyphs;
+}
+
+/// Follows the model on its own, checking every event it hands out.
+class CheckedModel final : public lpt::ScreenEvents {
+ public:
+  void put(int row, int column, std::string_view run) override {
+    FUZZ_REQUIRE(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns);
+    FUZZ_REQUIRE(!run.empty() && column + static_cast<int>(run.size()) - 1 <= kScreenColumns);
+  }
+  void line_end(bool, bool) override {}
+  void check() const {
+    FUZZ_REQUIRE(model.row() >= 1 && model.row() <= kScreenRows);
+    FUZZ_REQUIRE(model.column() >= 1 && model.column() <= kScreenColumns + 1);
+  }
+  lpt::ScreenModel model;
+};
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool empty() const { return at_ == size_; }
+  std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+  int signed16() {
+    const std::uint16_t low = byte();
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (byte() << 8)));
+  }
+  std::string text() {
+    const std::size_t length_byte = byte();
+    std::size_t length = length_byte < 200 ? length_byte : (length_byte - 200) * 16;
+    length = std::min(length, size_ - at_);
+    std::string taken(reinterpret_cast<const char*>(data_ + at_), length);
+    at_ += length;
+    return taken;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input input(data, size);
+  const std::uint8_t setup = input.byte();
+  const Terminal& terminal = terminals()[setup % terminals().size()];
+  const lpt::TextEncoding encoding = (setup / 8) % 2 ? lpt::TextEncoding::EightBit : lpt::TextEncoding::Utf8;
+
+  lpt::testing::OutputRecord record;
+  record.rows = kTerminalRows[(setup / 16) % std::size(kTerminalRows)];
+  auto console = std::make_unique<lpt::TerminalConsole>(
+      terminal.capabilities, std::make_unique<lpt::testing::RecordingOutput>(record), encoding);
+  CheckedModel model;
+  Cursor cursor;
+  std::size_t writes_read = 0;
+  bool failing = false;
+  bool started = false;  // a call made output (the terminal's cursor is known)
+
+  // The bytes written by the last call, read; returns their glyphs.
+  auto read_call = [&](bool closing) {
+    std::string glyphs;
+    for (; writes_read < record.writes.size(); ++writes_read) {
+      glyphs += read_output(terminal, record.writes[writes_read], encoding, closing, cursor);
+    }
+    return glyphs;
+  };
+  auto check_cursor = [&] {
+    model.check();
+    FUZZ_REQUIRE(console->cursor_column() == model.model.column());
+    if (started && !failing && model.model.column() <= kScreenColumns) {
+      FUZZ_REQUIRE(cursor.row == model.model.row() && cursor.column == model.model.column());
+    }
+  };
+
+  for (int commands = 0; !input.empty() && commands < 64; ++commands) {
+    const int operation = input.byte() % 6;
+    started = started || operation <= 3;
+    if (operation == 0 || operation == 1) {
+      const std::string text = input.text();
+      if (operation == 0) {
+        console->print_text(text);
+      } else {
+        console->print_line(text);
+      }
+      model.model.print_text(text, model);
+      if (operation == 1) model.model.line_end(model);
+      const std::string glyphs = read_call(false);
+      FUZZ_REQUIRE(failing || glyphs == lpt::screen_text(text, encoding));
+    } else if (operation == 2) {
+      const int row = input.signed16();
+      const int column = input.signed16();
+      console->locate(row, column);
+      model.model.locate(row, column);
+      FUZZ_REQUIRE(read_call(false).empty());
+    } else if (operation == 3) {
+      console->clear_screen();
+      model.model.home();
+      FUZZ_REQUIRE(read_call(false).empty());
+    } else if (operation == 4) {
+      record.rows = kTerminalRows[input.byte() % std::size(kTerminalRows)];
+    } else {
+      record.fail = true;
+      failing = true;
+    }
+    check_cursor();
+  }
+  console.reset();
+  FUZZ_REQUIRE(read_call(true).empty());
+  // The destructor's last move is to column 1, below the text.
+  FUZZ_REQUIRE(!started || failing || cursor.column == 1);
+  return 0;
+}
