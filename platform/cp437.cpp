@@ -1,5 +1,6 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -152,6 +153,15 @@ std::string screen_text(std::string_view text, TextEncoding encoding) {
   std::string out;
   append_screen_text(text, 0, text.size(), encoding, out);
   return out;
+}
+
+std::size_t screen_character_count(std::string_view screen_bytes, TextEncoding encoding) {
+  if (encoding == TextEncoding::EightBit) return screen_bytes.size();
+  // The output is well-formed UTF-8: every byte but a continuation byte
+  // starts a character.
+  return static_cast<std::size_t>(std::count_if(screen_bytes.begin(), screen_bytes.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  }));
 }
 
 }  // namespace lpt

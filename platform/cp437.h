@@ -44,4 +44,9 @@ void append_screen_run(std::string_view text, std::string_view run, TextEncoding
 /// The output form of the whole of `text`.
 std::string screen_text(std::string_view text, TextEncoding encoding);
 
+/// How many characters the output device shows for `screen_bytes`, bytes
+/// made by append_screen_text with `encoding`: one per byte in EightBit, one
+/// per UTF-8 character in Utf8.
+std::size_t screen_character_count(std::string_view screen_bytes, TextEncoding encoding);
+
 }  // namespace lpt

@@ -114,6 +114,26 @@ TEST(ScreenText, NoPairOfBytesEverGivesAControl) {
   }
 }
 
+TEST(ScreenText, CharacterCountIsWhatTheDeviceShows) {
+  const struct {
+    std::string input;
+    std::size_t utf8_characters;
+    std::size_t eight_bit_characters;
+  } cases[] = {
+      {"abc", 3, 3},
+      {"\x01\x1B\xFE", 3, 3},                 // one glyph each, of three UTF-8 bytes
+      {"D\xC3\xA4t\xE2\x82\xAC\xF0\x9D\x84\x9E", 5, 11},  // UTF-8 passes: one per character
+      {"\xC3(", 2, 2},                          // a broken sequence: a glyph per byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(shown(c.input));
+    EXPECT_EQ(screen_character_count(screen_text(c.input, TextEncoding::Utf8), TextEncoding::Utf8),
+              c.utf8_characters);
+    EXPECT_EQ(screen_character_count(screen_text(c.input, TextEncoding::EightBit), TextEncoding::EightBit),
+              c.eight_bit_characters);
+  }
+}
+
 TEST(ScreenText, EveryCodeHasItsOwnGlyph) {
   std::set<char32_t> glyphs;
   for (int code = 1; code < 256; ++code) glyphs.insert(cp437_glyph(static_cast<unsigned char>(code)));

@@ -197,7 +197,7 @@ TEST_F(TerminalConsoleTest, NamesCannotReachTheTerminalRaw) {
   console->locate(2, 1);
   taken();
   console->print_text(std::string(79, 'a') + "\xC3\xA9");
-  EXPECT_EQ(taken(), std::string(79, 'a') + "\xC3\xA9^[[3;1H");
+  EXPECT_EQ(taken(), std::string(79, 'a') + "\xC3\xA9^[[3;2H") << "its second byte fills (3, 1)";
   console.reset();
 
   new_record();
@@ -206,6 +206,32 @@ TEST_F(TerminalConsoleTest, NamesCannotReachTheTerminalRaw) {
   taken();
   console->print_text("\xFE name\x1B[31m\x9B");
   EXPECT_EQ(taken(), "\xFE name?[31m?");
+}
+
+TEST_F(TerminalConsoleTest, AfterAUtf8CharacterTheCursorIsAddressedAgain) {
+  // A character of several bytes fills that many columns of the screen but
+  // moves the terminal's cursor by one: the next text must not follow it.
+  start();
+  console->clear_screen();
+  taken();
+  console->print_text("D\xC3\xA4t\xC3\xA4 \xE2\x82\xAC");
+  EXPECT_EQ(taken(), "D\xC3\xA4t\xC3\xA4 \xE2\x82\xAC^[[1;11H");
+  EXPECT_EQ(console->cursor_column(), 11);
+  console->print_text("!");
+  EXPECT_EQ(taken(), "!");
+  console->locate(1, 1);
+  console->print_text("\xF0\x9D\x84\x9E");
+  EXPECT_EQ(taken(), "^[[1;1H\xF0\x9D\x84\x9E^[[1;5H");
+  console.reset();
+
+  // 8-bit output shows every byte as one character: nothing to address.
+  new_record();
+  start("xterm", TextEncoding::EightBit);
+  console->clear_screen();
+  taken();
+  console->print_text("D\xC3\xA4t");
+  console->print_text("!");
+  EXPECT_EQ(taken(), "D\xC3\xA4t!");
 }
 
 TEST_F(TerminalConsoleTest, SignalActionsWritePreparedBytes) {

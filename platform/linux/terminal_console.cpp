@@ -114,8 +114,18 @@ void TerminalConsole::resume_from_signal() noexcept {
 }
 
 void TerminalConsole::put(int row, int column, std::string_view cp437_run) {
+  std::string glyphs;
+  append_screen_run(current_text_, cp437_run, encoding_, glyphs);
+  // Only the end of a UTF-8 character cut by the wrap: written before.
+  if (glyphs.empty()) return;
   move_cursor(row, column);
-  append_screen_run(current_text_, cp437_run, encoding_, buffer_);
+  buffer_ += glyphs;
+  // A UTF-8 character of several bytes fills as many columns of the model
+  // but one or two of the terminal: its cursor is then not at the model's.
+  if (screen_character_count(glyphs, encoding_) != cp437_run.size()) {
+    terminal_row_ = 0;
+    return;
+  }
   terminal_column_ = column + static_cast<int>(cp437_run.size());
   // Past column 80 the terminal's cursor stays on the last column or goes on,
   // depending on its width.
