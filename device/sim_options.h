@@ -16,7 +16,8 @@ struct SimOptions {
   /// device links at attempt 8 - phase; the default 7 links at attempt 1.
   int phase = 7;
   /// What status bit 5 shows: the device's bit, always low (a missing
-  /// device) or always high (a shorted line).
+  /// device, which never links and takes nothing) or always high (a shorted
+  /// line: the device hears the PC, links and takes bytes, unheard).
   enum class Line { Normal, Silent, Stuck };
   Line line = Line::Normal;
   /// Once linked, exchange K (0-based) is answered with a wrong value.

@@ -86,7 +86,8 @@ void SimulatedDevice::record_breach(const char* text) {
 
 void SimulatedDevice::rising_edge(bool data_out) {
   ++pulses_;
-  if (gone_silent_) return;
+  // No device at the other end, or one gone: nothing takes the pulse.
+  if (gone_silent_ || options_.line == SimOptions::Line::Silent) return;
   const bool exchange_starts = linked_ && bits_done_ == 0;
   if (exchange_starts && !missed_pulse_ && options_.miss_pulse_at == exchanges_since_link_) {
     // A noisy clock line: this pulse never reaches the shift register.

@@ -112,6 +112,11 @@ TEST(SimulatedDeviceBringUp, DeadLineNeverLinksAndRepliesAreAllZerosOrAllOnes) {
     EXPECT_EQ(sim.wire.exchanges(), 8);
     EXPECT_EQ(sim.rig.console.row_text(5), " ! Failed to initialise link. Check the hardware.");
     for (std::int16_t byte : {0x00, 0xA0, 0xFF, 0x55}) EXPECT_EQ(sim.exchange(byte), c.reply);
+    // A missing device hears nothing; behind a shorted line the device
+    // linked at the first attempt and took everything after it.
+    const bool present = c.line == SimOptions::Line::Stuck;
+    EXPECT_EQ(sim.device.linked(), present);
+    EXPECT_EQ(sim.received.bytes.size(), present ? 7u + 4u : 0u);
   }
 }
 
