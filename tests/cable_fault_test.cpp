@@ -285,5 +285,24 @@ TEST_F(CableFaultTest, DeviceGoneSilentIsCaughtAtItsFirstComparedReplyThatIsNotZ
   });
 }
 
+TEST(SimulatedBackendBreaches, ABrokenWireRuleIsRecordedAndToldOnceAtRelease) {
+  Result<std::unique_ptr<PortBackend>> made = make_simulated_backend("");
+  ASSERT_TRUE(made.ok());
+  PortBackend& backend = *made.value();
+  ASSERT_FALSE(backend.open());
+  ASSERT_FALSE(backend.write_data(0x00));
+  ASSERT_FALSE(backend.write_data(0x03));  // the clock rises with data out
+
+  const SimulatedDevice* device = simulated_device_of(backend);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->breach_count(), 1);
+  ::testing::internal::CaptureStderr();
+  backend.release();
+  backend.release();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "lptsend: wire-rule breaches seen by the simulated device: 1, the first: "
+            "write 2 (0x03 after 0x00): the clock changed together with other data bits\n");
+}
+
 }  // namespace
 }  // namespace lpt
