@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -285,6 +286,100 @@ std::string case_label(const ::testing::TestParamInfo<Case>& info) { return info
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileName, ::testing::ValuesIn(kNames), case_label);
 INSTANTIATE_TEST_SUITE_P(Paths, HostileName, ::testing::ValuesIn(kPaths), case_label);
+
+TEST(HostileFile, AFileTheUserMayNotReadFailsTheOpenCheckWithPermissionDenied) {
+  constexpr const char* kSetpriv = "/usr/bin/setpriv";
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  if (access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+  const Place place;
+  place.write("SECRET.BIN", pattern_bytes(20));
+  namespace fs = std::filesystem;
+  fs::permissions(place.file("SECRET.BIN"), fs::perms(0600));
+  fs::permissions(place.work.path(), fs::perms(0755));
+  ASSERT_EQ(chown(place.device.path().c_str(), 65534, 65534), 0);
+  const Case c{"", nothing, "secret.bin", "SECRET.BIN", Ending::OpenFailed,
+               "70 Permission denied", ""};
+  ProgramSpec as_nobody(kSetpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                   lptsend_path(), c.argument});
+  as_nobody.set_env("LPTSEND_PORT", "sim:save=" + place.save_path())
+      .in_directory(place.work.path());
+  check_run(c, place, as_nobody);
+}
+
+/// A run of `data` as DATA.BIN that is let go on until row 8 shows a
+/// percentage, then given to `change` (which alters the file under way).
+struct ChangedRun {
+  Place place;
+  std::string data;
+  std::unique_ptr<PtySession> session;
+
+  ChangedRun(std::size_t size, const std::function<void(const std::string& path)>& change)
+      : data(pattern_bytes(size, 3)) {
+    place.write("DATA.BIN", data);
+    session = std::make_unique<PtySession>(
+        lptsend("sim:save=" + place.save_path(), {"data.bin"}).in_directory(place.work.path()));
+    const bool progressed = static_cast<bool>(session->wait_until(
+        [](const VirtualScreen& screen) {
+          const std::string row = screen.row(8);
+          return row.ends_with("% completed...") && row != " 0% completed...";
+        },
+        "a percentage on row 8", kRunTimeout));
+    EXPECT_TRUE(progressed) << session->describe();
+    if (progressed) change(place.file("DATA.BIN"));
+  }
+};
+
+TEST(HostileFile, AFileThatShrinksWhileSentEndsInTheErrorReportInputPastEndOfFile) {
+  ChangedRun run(6000, [](const std::string& path) {
+    if (truncate(path.c_str(), 0) != 0) throw_errno("truncate " + path);
+  });
+  PtySession& session = *run.session;
+  ASSERT_TRUE(session.wait_for_text(kHitAnyKey, kRunTimeout));
+  session.send(" ");
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(5), kRunTimeout));
+  const std::string report =
+      "Input past end of file (reading DATA.BIN: the file ended at byte 0 of 6000; it became "
+      "shorter while it was sent)";
+  EXPECT_TRUE(session.wait_for_rows({"Opening file 'DATA.BIN'", "Uploading file...",
+                                     session.row(8), report.substr(0, 80), report.substr(80),
+                                     kHitAnyKey, ""},
+                                    6, Duration(0)));
+  EXPECT_TRUE(session.row(8).ends_with("% completed...")) << session.describe();
+  EXPECT_TRUE(only_console_control_bytes(session.output()));
+  EXPECT_EQ(session.modes_after(), session.modes_before());
+  // A whole number of progress points went out, and no closing 0.
+  const std::optional<std::string> received = run.place.received();
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->size() % 256, 0u);
+  EXPECT_GE(received->size(), 512u);
+  EXPECT_LT(received->size(), run.data.size());
+  EXPECT_TRUE(*received == run.data.substr(0, received->size())) << "not a beginning of the file";
+}
+
+TEST(HostileFile, AFileThatGrowsWhileSentIsSentAtTheLengthItHadAtTheStart) {
+  const std::string appended = pattern_bytes(3000, 9);
+  ChangedRun run(3000, [&](const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << appended;
+    if (!out.flush()) throw_errno("append to " + path);
+  });
+  PtySession& session = *run.session;
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0), kRunTimeout));
+  EXPECT_TRUE(session.wait_for_rows(
+      {"Opening file 'DATA.BIN'", "Uploading file...", " 100% completed!", kReturning, ""}, 6,
+      Duration(0)));
+  EXPECT_TRUE(only_console_control_bytes(session.output()));
+  // The length is taken once, at the start: 3000 bytes and the closing
+  // exchange, whose read now finds the first appended byte rather than the
+  // end, so that byte goes out in place of the 0. Compared as flags: a
+  // failure would print thousands of bytes.
+  const std::optional<std::string> received = run.place.received();
+  ASSERT_TRUE(received);
+  ASSERT_EQ(received->size(), run.data.size() + 1);
+  EXPECT_TRUE(received->substr(0, run.data.size()) == run.data) << "not the file as it was";
+  EXPECT_TRUE(read_file(run.place.file("DATA.BIN")) == run.data + appended)
+      << "the file was written";
+}
 
 }  // namespace
 }  // namespace lpt::pty
