@@ -6,8 +6,8 @@
 // Checked: a refusal is BadFileName with a message that names the setting;
 // an accepted setting holds only values in range (ppdev: a path; io: a base
 // whose three registers fit and that lies above the motherboard's ports;
-// sim: phase 0-7, counts from 0, a save path without a comma); the accepted
-// simulated options, written out again, read back to the same values.
+// sim: phase 0-7, counts from 0, bits 0-7, a save path without a comma);
+// the accepted simulated options, written out again, read back the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +33,11 @@ std::string written_out(const lpt::SimOptions& options) {
   if (options.line == lpt::SimOptions::Line::Stuck) text += ",line=stuck";
   if (options.bad_reply_at) text += ",bad-reply-at=" + std::to_string(*options.bad_reply_at);
   if (options.miss_pulse_at) text += ",miss-pulse-at=" + std::to_string(*options.miss_pulse_at);
+  if (options.flip_received_at) {
+    text += ",flip-received-at=" + std::to_string(options.flip_received_at->exchange) + ":" +
+            std::to_string(options.flip_received_at->bit);
+  }
+  if (options.silent_at) text += ",silent-at=" + std::to_string(*options.silent_at);
   if (!options.save_path.empty()) text += ",save=" + options.save_path;
   return text;
 }
@@ -47,6 +52,10 @@ void check_sim_options(std::string_view text) {
   FUZZ_REQUIRE(options.phase >= 0 && options.phase <= 7);
   FUZZ_REQUIRE(!options.bad_reply_at || *options.bad_reply_at >= 0);
   FUZZ_REQUIRE(!options.miss_pulse_at || *options.miss_pulse_at >= 0);
+  FUZZ_REQUIRE(!options.flip_received_at ||
+               (options.flip_received_at->exchange >= 0 && options.flip_received_at->bit >= 0 &&
+                options.flip_received_at->bit <= 7));
+  FUZZ_REQUIRE(!options.silent_at || *options.silent_at >= 0);
   FUZZ_REQUIRE(options.save_path.find(',') == std::string::npos);
   FUZZ_REQUIRE(text.find("save=") != std::string_view::npos || options.save_path.empty());
 
@@ -56,6 +65,8 @@ void check_sim_options(std::string_view text) {
   FUZZ_REQUIRE(again.value().line == options.line);
   FUZZ_REQUIRE(again.value().bad_reply_at == options.bad_reply_at);
   FUZZ_REQUIRE(again.value().miss_pulse_at == options.miss_pulse_at);
+  FUZZ_REQUIRE(again.value().flip_received_at == options.flip_received_at);
+  FUZZ_REQUIRE(again.value().silent_at == options.silent_at);
   FUZZ_REQUIRE(again.value().save_path == options.save_path);
 }
 
