@@ -39,12 +39,15 @@ UploadRig::UploadRig(const std::string& path, std::int32_t ips_count, bool count
   files_ = std::make_unique<CountingFiles>(*disk_);
   termination_ = std::make_unique<Termination>(*files_);
   errors_ = std::make_unique<ErrorReport>(console, keyboard, *termination_);
+  // The program's own checks; no handler is installed, so none ever acts.
+  signals_ = std::make_unique<SystemSignalChecks>(*termination_);
   reporting_port_ = std::make_unique<ReportingPort>(*backend_, *errors_);
   counting_port_ = std::make_unique<CountingPort>(*reporting_port_);
   if (count_port) files_->watch(*counting_port_);
   Port& port = count_port ? static_cast<Port&>(*counting_port_) : *reporting_port_;
   platform_ = std::unique_ptr<Platform>(new Platform{console, keyboard, clock, *files_, port,
-                                                     *termination_, *errors_, path});
+                                                     *termination_, *errors_, *signals_,
+                                                     path});
   link_ = std::make_unique<Link>(port, delay);
 }
 

@@ -10,6 +10,7 @@
 #include "bench/doubles.h"
 #include "link/delay.h"
 #include "link/exchange.h"
+#include "platform/linux/system_signal_checks.h"
 #include "platform/platform.h"
 #include "platform/port_backend.h"
 #include "platform/reporting_port.h"
@@ -51,6 +52,7 @@ class UploadRig {
   std::unique_ptr<CountingFiles> files_;
   std::unique_ptr<Termination> termination_;
   std::unique_ptr<ErrorReport> errors_;
+  std::unique_ptr<SystemSignalChecks> signals_;
   std::unique_ptr<PortBackend> backend_;
   std::unique_ptr<ReportingPort> reporting_port_;
   std::unique_ptr<CountingPort> counting_port_;

@@ -51,6 +51,7 @@ AttemptOutcome handshake_attempt(Platform& platform, const DelayUnit& delay, Lin
   delay.delay_unit();
 
   attempt_pause(delay.ips_count());
+  platform.signals.check_signals();
 
   if (platform.keyboard.poll_key() == kEscKey) {
     console.print_line(kAbortedLine);

@@ -14,7 +14,8 @@ namespace lpt {
 /// Returns only then, with rows 1 to 5 written and the cursor at row 6,
 /// column 1. After eight unanswered attempts it writes the failure line,
 /// waits for a key and ends the run (LinkFailed); on ESC at an attempt's key
-/// poll it writes the abort line and ends the run (Aborted).
+/// poll it writes the abort line and ends the run (Aborted). The signals are
+/// checked after each attempt pause (and in every delay unit).
 void bring_up_link(Platform& platform, DelayUnit& delay, Link& link);
 
 /// The pause of each attempt: a double-precision counter run from 0 while it

@@ -46,12 +46,15 @@ void DelayUnit::calibrate_delay(Clock& clock, Console& console) {
     if (!(on_start_day < static_cast<double>(end_time))) break;
     ips_count_ = wrapping_add(ips_count_, 1);
   }
+  if (signals_ != nullptr) signals_->check_signals();
   console.print_line(std::string(" ") + std::string(kBlockGlyph) +
                      " Bogus IPS count:" +
                      trim_right(number_text(displayed_count(ips_count_))) + "K");
 }
 
 void DelayUnit::delay_unit() const {
+  // Between units, never inside one: the steps and their cost stay as sized.
+  if (signals_ != nullptr) signals_->check_signals();
   ++units_spent_;
   const float limit = limit_for(ips_count_);
   // volatile: every step is a real load, add and store that the compiler may

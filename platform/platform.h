@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/port.h"
+#include "platform/signal_checks.h"
 #include "platform/termination.h"
 
 namespace lpt {
@@ -21,6 +22,8 @@ struct Platform {
   Port& port;
   Termination& termination;
   ErrorReport& errors;
+  /// The check points' look at signals (see signal_checks.h).
+  SignalChecks& signals;
   /// What command_tail() gives: the same text at every call.
   std::string command_tail;
 };

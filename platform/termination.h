@@ -18,6 +18,11 @@ enum class ExitStatus : int {
   PlatformFailure = 5,     // the platform's error report
 };
 
+/// The status of a run ended by signal `signal_number`: 128 + N.
+constexpr ExitStatus signal_status(int signal_number) {
+  return static_cast<ExitStatus>(128 + signal_number);
+}
+
 /// Thrown by end_program; whoever started the run catches it, lets the
 /// destructors restore the terminal and release the port, and exits with
 /// `status`. Tests catch it to observe how a run ended.

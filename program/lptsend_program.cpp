@@ -6,6 +6,7 @@
 #include "link/delay.h"
 #include "link/exchange.h"
 #include "platform/command_line.h"
+#include "platform/linux/system_signal_checks.h"
 #include "platform/platform.h"
 #include "program/system_session.h"
 #include "upload/main_sequence.h"
@@ -34,19 +35,26 @@ constexpr const char* kUsage =
 int run_lptsend_program(int argc, char** argv) {
   if (auto answered = answer_information_request(argc, argv, "lptsend", kUsage)) return *answered;
 
-  const std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend");
+  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend");
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
-  SystemSession& system = *started;
-  Platform platform{system.console(), system.keyboard(), system.clock(), system.files(),
-                    system.port(),    system.termination(), system.errors(),
-                    command_tail(argc, argv)};
-  DelayUnit delay;
-  Link link(system.port(), delay);
-  try {
-    run_upload(platform, delay, link);
-  } catch (const RunEnded& ended) {
-    return static_cast<int>(ended.status);
+  int status = static_cast<int>(ExitStatus::PlatformFailure);
+  {
+    SystemSession& system = *started;
+    Platform platform{system.console(),     system.keyboard(), system.clock(),
+                      system.files(),       system.port(),     system.termination(),
+                      system.errors(),      system.signals(),  command_tail(argc, argv)};
+    DelayUnit delay(system.signals());
+    Link link(system.port(), delay);
+    try {
+      run_upload(platform, delay, link);
+    } catch (const RunEnded& ended) {
+      status = static_cast<int>(ended.status);
+    }
   }
+  // The session's end leaves the lines low, releases the port and gives the
+  // terminal back; a signal that came meanwhile still decides the status.
+  started.reset();
+  return exit_status_after(status);
 }
 
 }  // namespace lpt

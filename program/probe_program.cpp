@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/pins.h"
+#include "platform/linux/system_signal_checks.h"
 #include "program/probe_screen.h"
 #include "program/system_session.h"
 
@@ -106,16 +107,24 @@ int run_probe_program(int argc, char** argv) {
     return 64;
   }
 
-  const std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend-probe");
+  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend-probe");
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
   SystemSession& system = *started;
+  // The live display's pause is its check point: a signal ends the run or
+  // stops it there (the sleep itself goes on through a signal).
   ProbeServices services{system.console(), system.keyboard(), system.port(), system.port_name(),
-                         [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }};
+                         [&system] {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                           system.signals().check_signals();
+                         }};
+  int status;
   try {
-    return static_cast<int>(run_probe(services));
+    status = static_cast<int>(run_probe(services));
   } catch (const RunEnded& ended) {
-    return static_cast<int>(ended.status);
+    status = static_cast<int>(ended.status);
   }
+  started.reset();  // the port and the terminal given back
+  return exit_status_after(status);
 }
 
 }  // namespace lpt

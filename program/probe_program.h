@@ -20,7 +20,8 @@ struct ProbeServices {
   Port& port;
   /// What the port is, for the title line ("/dev/parport0").
   std::string port_description;
-  /// Called between two readings of the live display (a short sleep).
+  /// Called between two readings of the live display (a short sleep and a
+  /// signal check point).
   std::function<void()> pause;
 };
 

@@ -96,11 +96,12 @@ SystemSession::SystemSession(std::unique_ptr<PortBackend> backend,
                              std::optional<PlatformError> port_refusal, std::string port_name)
     : backend_(std::move(backend)),
       port_name_(std::move(port_name)),
-      console_(make_system_console()),
-      keyboard_(make_system_keyboard()),
-      clock_(make_system_clock()),
       files_(make_disk_files()),
       termination_(*files_),
+      signals_(termination_),
+      console_(make_system_console(signals_)),
+      keyboard_(make_system_keyboard(signals_)),
+      clock_(make_system_clock()),
       errors_(*console_, *keyboard_, termination_) {
   if (port_refusal) {
     port_ = std::make_unique<RefusedPort>(errors_, std::move(*port_refusal));

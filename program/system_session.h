@@ -11,7 +11,9 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/port.h"
+#include "platform/linux/system_signal_checks.h"
 #include "platform/port_backend.h"
+#include "platform/signal_checks.h"
 #include "platform/termination.h"
 
 namespace lpt {
@@ -24,7 +26,8 @@ std::optional<int> answer_information_request(int argc, char** argv, const char*
 
 class SystemSession {
  public:
-  /// Installs the signal handlers and chooses the backend LPTSEND_PORT names
+  /// Installs the signal handlers (they only record; the session's signal
+  /// checks act on the record) and chooses the backend LPTSEND_PORT names
   /// (and LPTSEND_TRACE's trace around it). A process running with set-ID
   /// privilege gives it up for good right then — after ioperm, for direct
   /// I/O, whose port is therefore taken at once — before the console,
@@ -42,6 +45,9 @@ class SystemSession {
   Clock& clock() { return *clock_; }
   Files& files() { return *files_; }
   Termination& termination() { return termination_; }
+  /// The check points' signals: a terminating signal ends the run through
+  /// termination(), a stop stops it with the terminal and port given back.
+  SignalChecks& signals() { return signals_; }
   ErrorReport& errors() { return errors_; }
   /// The link's port: the backend, opened at its first use. A setting that
   /// names no usable adapter is reported there, so the screen shows how far
@@ -56,11 +62,12 @@ class SystemSession {
 
   std::unique_ptr<PortBackend> backend_;
   std::string port_name_;
+  std::unique_ptr<Files> files_;
+  Termination termination_;
+  SystemSignalChecks signals_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Clock> clock_;
-  std::unique_ptr<Files> files_;
-  Termination termination_;
   ErrorReport errors_;
   std::unique_ptr<Port> port_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,7 @@ TEST(EmergencyActions, RunNewestFirstAndRemovedOnesDoNot) {
 TEST(EmergencyActions, TableHoldsSixteenActionsEach) {
   static const char x = 'x';
   for (auto [add, remove] : {std::pair{&register_emergency_action, &unregister_emergency_action},
+                             std::pair{&register_stop_action, &unregister_stop_action},
                              std::pair{&register_resume_action, &unregister_resume_action}}) {
     std::vector<int> handles;
     for (int handle; (handle = add(note, const_cast<char*>(&x))) >= 0;) handles.push_back(handle);
@@ -74,7 +76,7 @@ TEST(EmergencyActions, TableHoldsSixteenActionsEach) {
 
 class EndingSignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(EndingSignal, RunsTheActionsNewestFirstAndExitsWith128PlusN) {
+TEST_P(EndingSignal, IsOnlyRecordedAndASecondOneRunsTheActionsAndExitsWith128PlusTheFirst) {
   const int signal_number = GetParam();
   EXPECT_EXIT(
       {
@@ -83,9 +85,13 @@ TEST_P(EndingSignal, RunsTheActionsNewestFirstAndExitsWith128PlusN) {
         register_emergency_action(say, const_cast<char*>("newer\n"));
         install_signal_handlers();
         raise(signal_number);
+        if (recorded_ending_signal() != signal_number) _exit(97);
+        say(const_cast<char*>("recorded\n"));
+        // The run is stuck: a second signal is the last resort.
+        raise(signal_number == SIGTERM ? SIGINT : SIGTERM);
         _exit(99);  // not reached when the handler ends the process
       },
-      ::testing::ExitedWithCode(128 + signal_number), "newer\nolder\n");
+      ::testing::ExitedWithCode(128 + signal_number), "^recorded\nnewer\nolder\n$");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
@@ -93,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTER
                            return std::string(sigabbrev_np(info.param));
                          });
 
-TEST(SignalHandlers, SuspendRunsTheEmergencyActionsAndContinueTheResumeActions) {
+TEST(SignalHandlers, AStopIsActedOnAtTheCheckPointAndAContinueAloneRunsTheResumeActions) {
   int channel[2];
   ASSERT_EQ(pipe(channel), 0);
   pid_t child = fork();
@@ -107,12 +113,20 @@ TEST(SignalHandlers, SuspendRunsTheEmergencyActionsAndContinueTheResumeActions) 
     static int out;
     out = channel[1];
     auto send = [](void* letter) { (void)!write(out, letter, 1); };
-    register_emergency_action(send, const_cast<char*>("E"));
+    register_emergency_action(send, const_cast<char*>("E"));  // never at a stop
+    register_stop_action(send, const_cast<char*>("S"));
     register_resume_action(send, const_cast<char*>("R"));
     install_signal_handlers();
-    raise(SIGTSTP);
-    (void)!write(out, "C", 1);  // carried on after the stop
-    _exit(0);
+    raise(SIGTSTP);  // only recorded: the process goes on
+    (void)!write(out, stop_or_continue_recorded() ? "T" : "-", 1);
+    act_on_stop_and_continue();  // the check point: stops here
+    (void)!write(out, "C", 1);
+    // Stopped and continued from outside: only the continue is recorded.
+    while (!stop_or_continue_recorded()) (void)poll(nullptr, 0, 5);
+    act_on_stop_and_continue();
+    (void)!write(out, "D", 1);
+    act_on_stop_and_continue();  // nothing left to act on
+    _exit(recorded_ending_signal() == 0 ? 0 : 1);
   }
   close(channel[1]);
   auto read_some = [&] {
@@ -120,20 +134,33 @@ TEST(SignalHandlers, SuspendRunsTheEmergencyActionsAndContinueTheResumeActions) 
     ssize_t count = read(channel[0], bytes, sizeof bytes);
     return count > 0 ? std::string(bytes, static_cast<std::size_t>(count)) : std::string();
   };
+  auto read_until = [&](std::size_t size) {
+    std::string got;
+    while (got.size() < size) {
+      const std::string more = read_some();
+      if (more.empty()) break;
+      got += more;
+    }
+    return got;
+  };
 
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
-  EXPECT_EQ(read_some(), "E");  // the terminal was restored before the stop
+  EXPECT_EQ(read_until(2), "TS");  // the terminal was given back before the stop
 
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  EXPECT_EQ(read_until(2), "RC");  // the program's mode back once, then it went on
+  ASSERT_EQ(kill(child, SIGSTOP), 0);
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
   ASSERT_EQ(kill(child, SIGCONT), 0);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::string rest;
-  for (std::string more; !(more = read_some()).empty();) rest += more;
-  EXPECT_EQ(rest, "RC");  // the program's mode back once, then the program went on
+  EXPECT_EQ(read_until(2), "RD") << "the modes put back after a stop from outside";
+  EXPECT_EQ(read_some(), "");
   close(channel[0]);
 }
 

@@ -204,7 +204,8 @@ TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
     auto port = make();
     bool ok = !port->open() && !port->write_data(2);
     calls.log.clear();
-    (void)::raise(SIGTSTP);  // stops here until the parent continues it
+    (void)::raise(SIGTSTP);      // recorded by the handler
+    act_on_stop_and_continue();  // the check point: stops here until continued
     ok = ok && !port->write_data(1);
     ok = ok && calls.log == std::vector<std::string>{"write 0", "release", "claim", "write 1"};
     ::_exit(ok ? 0 : 1);

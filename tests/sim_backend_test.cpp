@@ -116,7 +116,7 @@ TEST_F(SaveFileTest, FailuresNameTheOptionOrThePath) {
                                   ": No such file or directory");
 }
 
-TEST_F(SaveFileTest, RunEndedBySignalStillLeavesTheWholeRecord) {
+TEST_F(SaveFileTest, TheLastResortOfASecondSignalStillLeavesTheWholeRecord) {
   const std::string saved = path("signalled.bin");
   const std::vector<std::uint8_t> sent = pattern();
   const pid_t child = ::fork();
@@ -127,7 +127,8 @@ TEST_F(SaveFileTest, RunEndedBySignalStillLeavesTheWholeRecord) {
     SaveFile file(saved);
     if (file.open()) ::_exit(90);
     for (std::uint8_t byte : sent) file.take(byte);
-    ::raise(SIGTERM);
+    ::raise(SIGTERM);  // only recorded: a run would end at its next check point
+    ::raise(SIGTERM);  // the run is stuck: the handler ends it
     ::_exit(91);
   }
   int status = 0;

@@ -35,6 +35,7 @@ class DirectIoBackend final : public PortBackend {
     }
     open_.store(true);
     emergency_handle_ = register_emergency_action(&DirectIoBackend::emergency_release, this);
+    stop_handle_ = register_stop_action(&DirectIoBackend::emergency_release, this);
     return std::nullopt;
   }
 
@@ -56,7 +57,8 @@ class DirectIoBackend final : public PortBackend {
     // still finds the lines low.
     lower_lines();
     unregister_emergency_action(emergency_handle_);
-    emergency_handle_ = -1;
+    unregister_stop_action(stop_handle_);
+    emergency_handle_ = stop_handle_ = -1;
     open_.store(false);
     (void)io_->permit(base_, kIoRegisterCount, false);
   }
@@ -71,8 +73,9 @@ class DirectIoBackend final : public PortBackend {
     if (last_data_.exchange(0, std::memory_order_relaxed) != 0) io_->out(base_, 0);
   }
 
-  /// At a signal: only the lines. The access stays, for a run that was only
-  /// stopped; a run that ends loses it with the process.
+  /// Before a stop, and at the last resort of a signal: only the lines. The
+  /// access stays, for a run that was only stopped; a run that ends loses it
+  /// with the process.
   static void emergency_release(void* context) {
     auto* self = static_cast<DirectIoBackend*>(context);
     if (self->open_.load()) self->lower_lines();
@@ -110,6 +113,7 @@ class DirectIoBackend final : public PortBackend {
   std::atomic<bool> open_{false};
   std::atomic<std::uint8_t> last_data_{0};
   int emergency_handle_ = -1;
+  int stop_handle_ = -1;
   static_assert(std::atomic<bool>::is_always_lock_free);
 };
 

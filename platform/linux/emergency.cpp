@@ -1,8 +1,9 @@
 #include "platform/linux/emergency.h"
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
+#include <initializer_list>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace lpt {
@@ -32,10 +33,15 @@ struct Table {
 
 // Globals because the signal handlers need them.
 Table emergency_table;
+Table stop_table;
 Table resume_table;
-/// Counts the SIGCONT handler's runs, so the SIGTSTP handler can tell
-/// whether the process was really stopped and continued.
-volatile std::sig_atomic_t continue_count = 0;
+/// What the handlers recorded: the first terminating signal's number (0:
+/// none yet), a stop request, a continue.
+std::atomic<int> ending_signal{0};
+std::atomic<bool> stop_requested{false};
+std::atomic<bool> continued{false};
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 int register_in(Table& table, EmergencyAction action, void* context) {
   if (action == nullptr) return -1;
@@ -89,7 +95,9 @@ void set_handler(int signal_number, void (*handler)(int), std::initializer_list<
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   for (int other : blocked) sigaddset(&action.sa_mask, other);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: a signal ends a blocked read, write or poll with EINTR,
+  // and the caller's check point acts on it.
+  action.sa_flags = 0;
   (void)sigaction(signal_number, &action, nullptr);  // fails only for an invalid signal
 }
 
@@ -98,47 +106,54 @@ bool is_ignored(int signal_number) {
   return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+/// Holds back `signals` in this thread for its lifetime.
+class SignalsBlocked {
+ public:
+  explicit SignalsBlocked(std::initializer_list<int> signals) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : signals) sigaddset(&held, signal_number);
+    (void)pthread_sigmask(SIG_BLOCK, &held, &previous_);  // fails only for a bad argument
+  }
+  ~SignalsBlocked() { (void)pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 void on_terminating_signal(int signal_number) {
+  int first = 0;
+  if (ending_signal.compare_exchange_strong(first, signal_number)) return;
+  // An earlier one is still unfinished: the run is stuck somewhere.
   run_in(emergency_table, true);
-  _exit(128 + signal_number);
+  _exit(128 + first);
 }
 
-void install_stop_handler();
+void on_stop_signal(int) { stop_requested.store(true); }
 
-void on_stop_signal(int) {
-  const int saved_errno = errno;
-  run_in(emergency_table, true);
-  const std::sig_atomic_t continues_before = continue_count;
-
-  // Stop with the default action. SIGTSTP is blocked while this handler
-  // runs, so the raised signal waits until it is unblocked.
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  (void)sigaction(SIGTSTP, &default_action, nullptr);
-  (void)raise(SIGTSTP);
-  sigset_t stop_only;
-  sigemptyset(&stop_only);
-  sigaddset(&stop_only, SIGTSTP);
-  (void)sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
-  // Continued: the SIGCONT handler has already run the resume actions,
-  // unless the stop was discarded (an orphaned process group never stops).
-  install_stop_handler();
-  if (continue_count == continues_before) run_in(resume_table, false);
-  errno = saved_errno;
-}
-
-void on_continue_signal(int) {
-  const int saved_errno = errno;
-  continue_count = continue_count + 1;
-  run_in(resume_table, false);
-  errno = saved_errno;
-}
+void on_continue_signal(int) { continued.store(true); }
 
 void install_stop_handler() {
-  // SIGTTOU is blocked so that restoring the terminal works even from the
-  // background; SIGCONT is left open so that it runs as soon as we go on.
-  set_handler(SIGTSTP, on_stop_signal, {SIGINT, SIGTERM, SIGHUP, SIGTTOU});
+  set_handler(SIGTSTP, on_stop_signal, {SIGINT, SIGTERM, SIGHUP, SIGCONT});
+}
+
+/// Stops the process as SIGTSTP's default action would, and returns once it
+/// is continued (at once when the kernel discards the stop: an orphaned
+/// process group never stops).
+void stop_with_default_action() {
+  struct sigaction default_action {}, ours {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  (void)sigaction(SIGTSTP, &default_action, &ours);
+  sigset_t stop_only, previous;
+  sigemptyset(&stop_only);
+  sigaddset(&stop_only, SIGTSTP);
+  (void)pthread_sigmask(SIG_UNBLOCK, &stop_only, &previous);
+  (void)raise(SIGTSTP);  // delivered before raise returns: the stop is here
+  (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  (void)sigaction(SIGTSTP, &ours, nullptr);
 }
 
 }  // namespace
@@ -150,6 +165,12 @@ int register_emergency_action(EmergencyAction action, void* context) {
 void unregister_emergency_action(int handle) { unregister_in(emergency_table, handle); }
 
 void run_emergency_actions() { run_in(emergency_table, true); }
+
+int register_stop_action(EmergencyAction action, void* context) {
+  return register_in(stop_table, action, context);
+}
+
+void unregister_stop_action(int handle) { unregister_in(stop_table, handle); }
 
 int register_resume_action(EmergencyAction action, void* context) {
   return register_in(resume_table, action, context);
@@ -166,11 +187,31 @@ void install_signal_handlers() {
                 {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGTTOU});
   }
   if (!is_ignored(SIGTSTP)) install_stop_handler();
-  set_handler(SIGCONT, on_continue_signal, {SIGINT, SIGTERM, SIGHUP, SIGTSTP});
+  set_handler(SIGCONT, on_continue_signal, {});
   // A reader of the output that goes away (`lptsend F | head`) must not end
   // an upload halfway with the port claimed: the console sees EPIPE instead,
   // stops writing, and the upload runs to its end.
   set_handler(SIGPIPE, SIG_IGN, {});
+}
+
+int recorded_ending_signal() { return ending_signal.load(); }
+
+bool stop_or_continue_recorded() {
+  return stop_requested.load(std::memory_order_relaxed) || continued.load(std::memory_order_relaxed);
+}
+
+void act_on_stop_and_continue() {
+  // SIGTTOU held: giving the terminal its modes back must not stop the
+  // process when the shell has put it in the background meanwhile.
+  const SignalsBlocked no_terminal_stop({SIGTTOU});
+  if (stop_requested.exchange(false)) {
+    run_in(stop_table, true);
+    stop_with_default_action();
+    continued.store(false);
+    run_in(resume_table, false);
+  } else if (continued.exchange(false)) {
+    run_in(resume_table, false);
+  }
 }
 
 }  // namespace lpt

@@ -1,33 +1,65 @@
 #pragma once
-// Last-moment clean-up for runs ended by a signal.
+// The signal handlers, and what they leave for the run to act on.
 //
-// Whatever must not be left behind when a signal ends the run (the terminal's
-// modes, a claimed port, a simulated device's record) registers an action
-// here. The signal handler runs the actions newest first, then ends the
-// process with 128 + the signal's number. Actions run inside a signal
-// handler: they may only use async-signal-safe calls (write, tcsetattr,
-// ioctl, close) on state prepared beforehand.
+// The handlers for SIGINT, SIGTERM, SIGHUP, SIGTSTP and SIGCONT only record
+// (lock-free atomics): the first terminating signal, that a stop was asked,
+// that the process was continued. The run acts on the record at its check
+// points (SystemSignalChecks), in ordinary code: a terminating signal ends
+// the run through its normal end, a stop request runs the stop actions,
+// stops the process and runs the resume actions when it goes on.
+//
+// The last resort: a terminating signal that comes while an earlier one is
+// recorded (the run did not get to a check point, or its end is stuck, for
+// instance in a write to a terminal stopped with Ctrl+S) runs the emergency
+// actions, newest first, inside the handler and ends the process with
+// _exit(128 + N), N the first signal's number. Emergency actions may
+// therefore only use async-signal-safe calls (write, poll, tcsetattr, ioctl,
+// pwrite, close) on state prepared beforehand. Stop and resume actions run
+// in ordinary code but are held to the same rule, since most of them are
+// emergency actions as well.
+//
+// The handlers are installed without SA_RESTART, so a signal interrupts a
+// blocked read, write or poll (EINTR): each such place is a check point.
 
 namespace lpt {
 
 using EmergencyAction = void (*)(void* context);
 
-/// Registers `action`; returns a handle for unregister_emergency_action, or
-/// -1 when the fixed table (16 entries) is full.
+/// Registers `action` for the last resort; returns a handle for
+/// unregister_emergency_action, or -1 when the fixed table (16 entries) is
+/// full.
 int register_emergency_action(EmergencyAction action, void* context);
 /// Removes an action; the handle may be -1 (nothing happens).
 void unregister_emergency_action(int handle);
-/// Runs every registered action, newest first. For the signal handler.
+/// Runs every registered emergency action, newest first.
 void run_emergency_actions();
 
-/// Installs the handlers for SIGINT, SIGTERM and SIGHUP (clean up, then end
-/// with 128 + N) and for SIGTSTP/SIGCONT (clean up before suspending; the
-/// terminal's program mode is put back on resume through the resume actions).
-/// SIGPIPE is ignored: a closed output pipe shows as EPIPE to the console.
-void install_signal_handlers();
+/// Actions run before the process stops for Ctrl+Z (newest first): give
+/// back what the shell or another program may use meanwhile (terminal
+/// modes, the port's claim). Same table rules as the emergency actions.
+int register_stop_action(EmergencyAction action, void* context);
+void unregister_stop_action(int handle);
 
-/// Actions run on SIGCONT, to put the program's terminal mode back.
+/// Actions run when the process goes on after a stop (oldest first), also
+/// after a stop it did not ask for (SIGSTOP from outside): the shell may
+/// have changed the terminal meanwhile.
 int register_resume_action(EmergencyAction action, void* context);
 void unregister_resume_action(int handle);
+
+/// Installs the recording handlers for SIGINT, SIGTERM, SIGHUP, SIGTSTP and
+/// SIGCONT (a signal ignored at the start stays ignored). SIGPIPE is
+/// ignored: a closed output pipe shows as EPIPE to the console.
+void install_signal_handlers();
+
+/// The first terminating signal recorded, 0 when none came. Stays set: the
+/// run is ending from then on.
+int recorded_ending_signal();
+/// True when a stop request or a continue is recorded and not yet acted on.
+bool stop_or_continue_recorded();
+/// In ordinary code, at a check point: on a stop request, runs the stop
+/// actions, stops the process with SIGTSTP's default action (the shell sees
+/// a job stopped by SIGTSTP) and, once continued, runs the resume actions;
+/// on a continue alone, runs the resume actions. Does nothing otherwise.
+void act_on_stop_and_continue();
 
 }  // namespace lpt

@@ -47,6 +47,7 @@ KeyboardTerminalMode::KeyboardTerminalMode(int fd) : fd_(fd) {
   keyboard_mode_.c_cc[VTIME] = 0;
   // Registered before the change, so that no signal can leave it behind.
   emergency_handle_ = register_emergency_action(&KeyboardTerminalMode::restore_action, this);
+  stop_handle_ = register_stop_action(&KeyboardTerminalMode::restore_action, this);
   resume_handle_ = register_resume_action(&KeyboardTerminalMode::resume_action, this);
   if (may_take_terminal(fd_)) apply_keyboard_mode();
 }
@@ -57,6 +58,7 @@ KeyboardTerminalMode::~KeyboardTerminalMode() {
   // the action or the terminal already restored.
   restore_found_mode();
   unregister_resume_action(resume_handle_);
+  unregister_stop_action(stop_handle_);
   unregister_emergency_action(emergency_handle_);
 }
 
@@ -74,7 +76,7 @@ void KeyboardTerminalMode::restore_found_mode() {
 void KeyboardTerminalMode::restore_action(void* self) {
   auto* mode = static_cast<KeyboardTerminalMode*>(self);
   if (mode->applied_ == 0) return;
-  // The handlers run with SIGTTOU blocked already.
+  // The handler and the stop run it with SIGTTOU blocked already.
   (void)set_mode(mode->fd_, mode->found_);
   mode->applied_ = 0;
 }

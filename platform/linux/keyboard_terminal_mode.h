@@ -10,9 +10,10 @@ namespace lpt {
 /// canonical (bytes are readable one by one, no line editing), no echo,
 /// VMIN 1 / VTIME 0, with ISIG and every other setting left as found, so
 /// Ctrl+C still raises SIGINT. The change is made with TCSANOW, so keys typed
-/// before are kept. The settings found are put back when destroyed, by the
-/// emergency actions (a signal that ends or suspends the run), and the
-/// keyboard's mode is put back by the resume actions after a stop.
+/// before are kept. The settings found are put back when destroyed, before
+/// a stop (Ctrl+Z) and by the emergency actions (the last resort of a run
+/// ended by a signal), and the keyboard's mode is put back by the resume
+/// actions after a stop.
 ///
 /// The mode is only applied while the process is in the terminal's
 /// foreground process group (or the terminal is not its controlling
@@ -35,7 +36,8 @@ class KeyboardTerminalMode {
   bool is_terminal() const { return is_terminal_; }
 
  private:
-  /// Async-signal-safe: tcgetpgrp, getpgrp and tcsetattr on prepared state.
+  /// Async-signal-safe: tcgetpgrp, getpgrp and tcsetattr on prepared state;
+  /// run with SIGTTOU blocked.
   static void restore_action(void* self);
   static void resume_action(void* self);
   void apply_keyboard_mode();
@@ -48,6 +50,7 @@ class KeyboardTerminalMode {
   /// The keyboard's mode is (or is being) applied; read by the handlers.
   volatile sig_atomic_t applied_ = 0;
   int emergency_handle_ = -1;
+  int stop_handle_ = -1;
   int resume_handle_ = -1;
 };
 

@@ -10,12 +10,25 @@ namespace lpt {
 
 namespace {
 
-/// Waits until `fd` takes more bytes; false when poll itself fails.
-bool wait_for_room(int fd) {
+/// Waits until `fd` takes more bytes, or a signal came and `signals` (when
+/// given) had its check point; false when poll itself fails.
+bool wait_for_room(int fd, SignalChecks* signals) {
+  pollfd entry{fd, POLLOUT, 0};
+  if (poll(&entry, 1, -1) >= 0) return true;
+  if (errno != EINTR) return false;
+  if (signals != nullptr) signals->check_signals();
+  return true;
+}
+
+/// Waits at most kSignalWriteWaitMs until `fd` takes bytes (or reports an
+/// error, which the write then shows); false when it never did.
+/// Async-signal-safe.
+bool room_soon(int fd) {
   pollfd entry{fd, POLLOUT, 0};
   for (;;) {
-    if (poll(&entry, 1, -1) >= 0) return true;
-    if (errno != EINTR) return false;
+    const int ready = poll(&entry, 1, kSignalWriteWaitMs);
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
   }
 }
 
@@ -25,12 +38,20 @@ Status FdOutputSink::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd_, bytes.data(), bytes.size());
     if (written > 0) {
+      // A short write is what a signal leaves when some bytes went out.
+      if (static_cast<std::size_t>(written) < bytes.size() && signals_ != nullptr) {
+        signals_->check_signals();
+      }
       bytes.remove_prefix(static_cast<std::size_t>(written));
       continue;
     }
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EINTR) {
+      // Blocked (a full or stopped terminal) until a signal came.
+      if (signals_ != nullptr) signals_->check_signals();
+      continue;
+    }
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (wait_for_room(fd_)) continue;
+      if (wait_for_room(fd_, signals_)) continue;
     }
     // write(2) returning 0 for a non-empty buffer is no progress either.
     return errno_error(written < 0 ? errno : EIO, "writing to " + name_);
@@ -40,13 +61,12 @@ Status FdOutputSink::write_all(std::string_view bytes) {
 
 void FdOutputSink::write_from_signal(const char* bytes, std::size_t size) noexcept {
   const int saved_errno = errno;
-  while (size > 0) {
+  while (size > 0 && room_soon(fd_)) {
     const ssize_t written = write(fd_, bytes, size);
     if (written > 0) {
       bytes += written;
       size -= static_cast<std::size_t>(written);
-    } else if (!(written < 0 && errno == EINTR) &&
-               !(written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_room(fd_))) {
+    } else if (!(written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))) {
       break;
     }
   }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/signal_checks.h"
 
 namespace lpt {
 
@@ -14,31 +15,48 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   /// Writes all of `bytes` before returning. A failure is final for the
-  /// caller: it names the output and the system's reason.
+  /// caller: it names the output and the system's reason. A signal that
+  /// interrupts a blocked write is a check point, until end_checks(): the
+  /// run may end from here (RunEnded) or stop and go on.
   virtual Status write_all(std::string_view bytes) = 0;
-  /// Writes `bytes` from a signal handler: async-signal-safe, no allocation,
-  /// errors ignored (there is nobody left to tell).
+  /// Writes `bytes` from a signal handler or a stop action:
+  /// async-signal-safe, no allocation, no check point, errors ignored (there
+  /// is nobody left to tell).
   virtual void write_from_signal(const char* bytes, std::size_t size) noexcept = 0;
+  /// The run is ending: from now on write_all is no check point (it may run
+  /// in a destructor), a signal only makes it go on writing.
+  virtual void end_checks() {}
   /// The device's current number of rows; 0 when it has none or it is unknown.
   virtual int rows() const = 0;
 };
 
+/// How long write_from_signal waits for a descriptor to take bytes before it
+/// gives them up: a terminal stopped with Ctrl+S must not keep the last
+/// resort from ending the process.
+inline constexpr int kSignalWriteWaitMs = 1000;
+
 /// An OutputSink on a file descriptor it does not own (standard output).
-/// Partial writes are continued, EINTR is retried, and EAGAIN (a
-/// descriptor someone made non-blocking) waits in poll(2) for room.
+/// Partial writes are continued, EINTR is a check point of `signals` (then
+/// the write goes on), and EAGAIN (a descriptor someone made non-blocking)
+/// waits in poll(2) for room.
 class FdOutputSink final : public OutputSink {
  public:
-  /// `name` goes into error messages ("standard output").
-  FdOutputSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  /// `name` goes into error messages ("standard output"). `signals`, when
+  /// given, is not owned and must outlive the sink.
+  FdOutputSink(int fd, std::string name, SignalChecks* signals = nullptr)
+      : fd_(fd), name_(std::move(name)), signals_(signals) {}
 
   Status write_all(std::string_view bytes) override;
+  /// Waits at most kSignalWriteWaitMs for room before each write.
   void write_from_signal(const char* bytes, std::size_t size) noexcept override;
+  void end_checks() override { signals_ = nullptr; }
   /// TIOCGWINSZ's rows; 0 when the descriptor is no terminal.
   int rows() const override;
 
  private:
   int fd_;
   std::string name_;
+  SignalChecks* signals_;
 };
 
 }  // namespace lpt

@@ -31,6 +31,7 @@ class PpdevBackend final : public PortBackend {
     claimed_.store(true);
     fd_.store(fd);
     emergency_handle_ = register_emergency_action(&PpdevBackend::emergency_release, this);
+    stop_handle_ = register_stop_action(&PpdevBackend::emergency_release, this);
     resume_handle_ = register_resume_action(&PpdevBackend::claim_again, this);
     return std::nullopt;
   }
@@ -62,8 +63,9 @@ class PpdevBackend final : public PortBackend {
     // between still finds the lines lowered.
     give_back(fd);
     unregister_emergency_action(emergency_handle_);
+    unregister_stop_action(stop_handle_);
     unregister_resume_action(resume_handle_);
-    emergency_handle_ = resume_handle_ = -1;
+    emergency_handle_ = stop_handle_ = resume_handle_ = -1;
     fd_.store(-1);
     (void)calls_->close(fd);
   }
@@ -95,7 +97,8 @@ class PpdevBackend final : public PortBackend {
     (void)calls_->release(fd);
   }
 
-  /// At a signal. The descriptor stays open: a run that was only stopped
+  /// Before a stop, and at the last resort of a signal. The descriptor stays
+  /// open: a run that was only stopped
   /// claims the port again when it continues (no other driver can take it
   /// meanwhile, since it was opened for exclusive use), and a run that ends
   /// closes it with the process.
@@ -136,6 +139,7 @@ class PpdevBackend final : public PortBackend {
   std::atomic<std::uint8_t> last_data_{0};
   std::atomic<bool> claimed_{false};
   int emergency_handle_ = -1;
+  int stop_handle_ = -1;
   int resume_handle_ = -1;
   static_assert(std::atomic<int>::is_always_lock_free);
   static_assert(std::atomic<std::uint8_t>::is_always_lock_free);

@@ -42,9 +42,9 @@ TextEncoding locale_text_encoding() {
 
 }  // namespace
 
-std::unique_ptr<Console> make_system_console() {
+std::unique_ptr<Console> make_system_console(SignalChecks& signals) {
   const TextEncoding encoding = locale_text_encoding();
-  auto output = std::make_unique<FdOutputSink>(STDOUT_FILENO, "standard output");
+  auto output = std::make_unique<FdOutputSink>(STDOUT_FILENO, "standard output", &signals);
   const char* terminal_name = std::getenv("TERM");
   if (isatty(STDOUT_FILENO) && terminal_name != nullptr && std::strcmp(terminal_name, "dumb") != 0) {
     if (auto capabilities = load_terminal_capabilities(terminal_name, STDOUT_FILENO)) {

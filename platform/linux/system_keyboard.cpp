@@ -6,8 +6,8 @@
 
 namespace lpt {
 
-std::unique_ptr<Keyboard> make_system_keyboard() {
-  return std::make_unique<TtyKeyboard>(STDIN_FILENO);
+std::unique_ptr<Keyboard> make_system_keyboard(SignalChecks& signals) {
+  return std::make_unique<TtyKeyboard>(STDIN_FILENO, signals);
 }
 
 }  // namespace lpt

@@ -6,18 +6,21 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/signal_checks.h"
 
 namespace lpt {
 
 /// The console on standard output. On a terminal with cursor addressing
 /// (terminfo) it drives the screen; otherwise it writes the text with CR LF
-/// line ends. Restores the terminal's output modes when destroyed and when a
-/// signal ends the run.
-std::unique_ptr<Console> make_system_console();
+/// line ends. Restores the terminal's output modes when destroyed, before a
+/// stop and at the last resort of a signal. A write blocked until a signal
+/// came is a check point of `signals` (not owned, must outlive the console).
+std::unique_ptr<Console> make_system_console(SignalChecks& signals);
 
 /// The keyboard on standard input. A terminal is put in non-canonical,
-/// no-echo mode (keys typed before are kept) and restored when destroyed and
-/// when a signal ends the run.
-std::unique_ptr<Keyboard> make_system_keyboard();
+/// no-echo mode (keys typed before are kept) and restored when destroyed,
+/// before a stop and at the last resort of a signal. Every wait for a key is
+/// a check point of `signals` (not owned, must outlive the keyboard).
+std::unique_ptr<Keyboard> make_system_keyboard(SignalChecks& signals);
 
 }  // namespace lpt

@@ -1,8 +1,5 @@
 #include "platform/linux/terminal_console.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 
@@ -14,24 +11,6 @@ namespace {
 
 void restore_action(void* console) { static_cast<TerminalConsole*>(console)->restore_from_signal(); }
 void resume_action(void* console) { static_cast<TerminalConsole*>(console)->resume_from_signal(); }
-
-/// Holds back the signals whose handlers use the console's signal texts.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) sigaddset(&held, signal_number);
-    // Fails only for an invalid argument.
-    (void)pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeld() { (void)pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 }  // namespace
 
@@ -46,23 +25,25 @@ TerminalConsole::TerminalConsole(TerminalCapabilities capabilities,
                                  std::unique_ptr<OutputSink> output, TextEncoding encoding)
     : capabilities_(std::move(capabilities)), output_(std::move(output)), encoding_(encoding) {
   emergency_handle_ = register_emergency_action(restore_action, this);
+  stop_handle_ = register_stop_action(restore_action, this);
   resume_handle_ = register_resume_action(resume_action, this);
 }
 
 TerminalConsole::~TerminalConsole() {
-  {
-    // No handler may run between the last bytes and the actions' removal.
-    SignalsHeld held;
-    if (in_program_mode_) {
-      modes_changed_ = 0;
-      const int rows = terminal_rows();
-      buffer_ += restore_modes(rows);
-      buffer_ += end_position(end_row(), rows);
-      write_buffer();
-    }
-    unregister_emergency_action(emergency_handle_);
-    unregister_resume_action(resume_handle_);
+  // A signal from here on only makes the writes go on; a second one, when
+  // the terminal takes nothing (stopped with Ctrl+S), ends the process from
+  // its handler, where this console's action then writes nothing more.
+  output_->end_checks();
+  if (in_program_mode_) {
+    modes_changed_ = 0;
+    const int rows = terminal_rows();
+    buffer_ += restore_modes(rows);
+    buffer_ += end_position(end_row(), rows);
+    write_buffer();
   }
+  unregister_emergency_action(emergency_handle_);
+  unregister_stop_action(stop_handle_);
+  unregister_resume_action(resume_handle_);
 }
 
 void TerminalConsole::clear_screen() {
@@ -192,8 +173,11 @@ void TerminalConsole::finish_call() {
 
 void TerminalConsole::write_buffer() {
   if (buffer_.empty()) return;
-  if (!output_failed_ && output_->write_all(buffer_)) output_failed_ = true;
+  // Taken out first: a check point inside the write may end the run, and
+  // the bytes must not be written a second time by the destructor.
+  const std::string bytes = std::move(buffer_);
   buffer_.clear();
+  if (!output_failed_ && output_->write_all(bytes)) output_failed_ = true;
 }
 
 int TerminalConsole::terminal_rows() const {

@@ -32,8 +32,9 @@ namespace lpt {
 ///   is current during every wait that follows.
 ///
 /// The terminal's modes change only when the first output is made; from then
-/// on the destructor, the emergency action (a signal ends or suspends the run)
-/// and the resume action (the run goes on after Ctrl+Z) keep them right:
+/// on the destructor, the stop action (before the process stops for Ctrl+Z),
+/// the resume action (the run goes on after it) and the emergency action (the
+/// last resort of a stuck run ended by a signal) keep them right:
 /// ending puts autowrap on, the full scroll region back and the cursor on
 /// column 1 of the row after the last line: the cursor's row when it stands
 /// on column 1 (a line end came last), else the next row (on row 24 of a
@@ -41,10 +42,12 @@ namespace lpt {
 /// comes below the program's lines. The cursor's visibility is never changed.
 ///
 /// A write that fails (the terminal hung up) ends all output of this console;
-/// the run itself goes on.
+/// the run itself goes on. A write that blocks (a terminal stopped with
+/// Ctrl+S) is a check point when a signal interrupts it (see OutputSink).
 class TerminalConsole final : public Console, private ScreenEvents {
  public:
-  /// Registers the emergency and resume actions; they go when it is destroyed.
+  /// Registers the stop, resume and emergency actions; they go when it is
+  /// destroyed.
   TerminalConsole(TerminalCapabilities capabilities, std::unique_ptr<OutputSink> output,
                   TextEncoding encoding);
   ~TerminalConsole() override;
@@ -58,8 +61,9 @@ class TerminalConsole final : public Console, private ScreenEvents {
   bool is_interactive() const override { return true; }
   int cursor_column() const override { return model_.column(); }
 
-  /// The emergency action: writes the prepared restoring bytes (modes, then
-  /// the cursor below the text) with write(2) only. Async-signal-safe.
+  /// The stop and emergency action: writes the prepared restoring bytes
+  /// (modes, then the cursor below the text) with write(2) only.
+  /// Async-signal-safe.
   void restore_from_signal() noexcept;
   /// The resume action: writes the prepared program modes again and forgets
   /// where the terminal's cursor is. Async-signal-safe.
@@ -113,6 +117,7 @@ class TerminalConsole final : public Console, private ScreenEvents {
   bool in_program_mode_ = false;
   bool output_failed_ = false;
   int emergency_handle_ = -1;
+  int stop_handle_ = -1;
   int resume_handle_ = -1;
 
   // Shared with the signal handlers. The texts are double-buffered: the

@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <ctime>
 
 namespace lpt {
 
@@ -13,8 +17,11 @@ constexpr std::size_t kReadChunk = 64;
 
 }  // namespace
 
+TtyKeyboard::TtyKeyboard(int fd, SignalChecks& signals, std::chrono::milliseconds escape_timeout)
+    : fd_(fd), signals_(&signals), escape_timeout_(escape_timeout), terminal_mode_(fd) {}
+
 TtyKeyboard::TtyKeyboard(int fd, std::chrono::milliseconds escape_timeout)
-    : fd_(fd), escape_timeout_(escape_timeout), terminal_mode_(fd) {}
+    : fd_(fd), signals_(nullptr), escape_timeout_(escape_timeout), terminal_mode_(fd) {}
 
 std::string TtyKeyboard::poll_key() { return next_key(false); }
 
@@ -52,7 +59,7 @@ TtyKeyboard::Readiness TtyKeyboard::wait_readable(int timeout_ms) {
   entry.fd = fd_;
   entry.events = POLLIN;
   for (;;) {
-    const int ready = poll(&entry, 1, timeout_ms);
+    const int ready = poll_once(entry, timeout_ms);
     if (ready > 0) {
       if (entry.revents & POLLNVAL) return Readiness::Ended;
       // POLLHUP and POLLERR are left to read(), which then gives the
@@ -61,8 +68,14 @@ TtyKeyboard::Readiness TtyKeyboard::wait_readable(int timeout_ms) {
     }
     if (ready == 0) return Readiness::Quiet;
     if (errno == EINTR) {
-      // A stop and continue or another handled signal: wait again, but no
-      // longer than the ESC deadline.
+      // Ends the run here, or stops it and comes back.
+      if (signals_ != nullptr) {
+        signals_->check_signals();
+        // A record the check leaves (the run is ending already) would
+        // interrupt every wait from now on: no key can be had.
+        if (signals_->signal_recorded()) return Readiness::Ended;
+      }
+      // Went on: wait again, but no longer than the ESC deadline.
       if (timeout_ms > 0) timeout_ms = decoder_.awaiting_more() ? milliseconds_to_deadline() : 0;
       if (timeout_ms == 0) return Readiness::Quiet;
       continue;
@@ -71,12 +84,35 @@ TtyKeyboard::Readiness TtyKeyboard::wait_readable(int timeout_ms) {
   }
 }
 
+int TtyKeyboard::poll_once(pollfd& entry, int timeout_ms) {
+  if (signals_ == nullptr || timeout_ms == 0) return poll(&entry, 1, timeout_ms);
+  sigset_t held, previous;
+  sigemptyset(&held);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) sigaddset(&held, signal_number);
+  (void)pthread_sigmask(SIG_BLOCK, &held, &previous);  // fails only for a bad argument
+  int ready = -1;
+  if (signals_->signal_recorded()) {
+    errno = EINTR;  // came before the wait: act on it first
+  } else {
+    struct timespec limit {};
+    limit.tv_sec = timeout_ms / 1000;
+    limit.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1'000'000;
+    ready = ppoll(&entry, 1, timeout_ms < 0 ? nullptr : &limit, &previous);
+  }
+  const int saved_errno = errno;
+  (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = saved_errno;
+  return ready;
+}
+
 bool TtyKeyboard::read_and_decode() {
   std::uint8_t bytes[kReadChunk];
   ssize_t count;
-  do {
+  for (;;) {
     count = read(fd_, bytes, sizeof bytes);
-  } while (count < 0 && errno == EINTR);
+    if (!(count < 0 && errno == EINTR)) break;
+    if (signals_ != nullptr) signals_->check_signals();
+  }
   if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
   if (count == 0) return false;
   for (ssize_t index = 0; index < count; ++index) {

@@ -2,12 +2,15 @@
 // The keyboard on a file descriptor: standard input for the program, a pipe
 // or a pseudo-terminal for the tests.
 
+#include <poll.h>
+
 #include <chrono>
 #include <string>
 
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/linux/keyboard_terminal_mode.h"
+#include "platform/signal_checks.h"
 
 namespace lpt {
 
@@ -30,12 +33,20 @@ inline constexpr std::chrono::milliseconds kEscapeTimeout{40};
 ///
 /// Bytes are read only when no decoded key waits, so type-ahead stays in the
 /// kernel's buffer rather than piling up here.
+///
+/// Signals: every wait is a check point of `signals` (a terminating signal
+/// ends the run from the wait, a stop stops it there). A wait never starts
+/// once a signal is recorded: the record is looked at with the signals held
+/// back, and ppoll(2) lets them through as it starts waiting.
 class TtyKeyboard final : public Keyboard {
  public:
   /// `fd` stays owned by the caller and must stay open while the keyboard
-  /// lives. `escape_timeout` is how long a lone ESC (or a cut-short
-  /// sequence) waits for its next byte, counted from the read that brought
-  /// the ESC.
+  /// lives; `signals` is not owned and must outlive it. `escape_timeout` is
+  /// how long a lone ESC (or a cut-short sequence) waits for its next byte,
+  /// counted from the read that brought the ESC.
+  TtyKeyboard(int fd, SignalChecks& signals, std::chrono::milliseconds escape_timeout = kEscapeTimeout);
+  /// Without signal checks (tests of the decoding): a signal only makes a
+  /// wait go on.
   explicit TtyKeyboard(int fd, std::chrono::milliseconds escape_timeout = kEscapeTimeout);
 
   /// Returns at once, except that after an ESC byte it may wait until the
@@ -52,14 +63,19 @@ class TtyKeyboard final : public Keyboard {
 
   /// The next key; waits only up to the ESC deadline unless `block`.
   std::string next_key(bool block);
-  /// poll(2) for `timeout_ms` (-1: no limit), EINTR retried.
+  /// poll(2) for `timeout_ms` (-1: no limit); a signal is a check point,
+  /// then the wait goes on.
   Readiness wait_readable(int timeout_ms);
+  /// One poll(2) of `entry`; with signal checks and a timeout, one ppoll(2)
+  /// that does not start (EINTR) when a signal is already recorded.
+  int poll_once(pollfd& entry, int timeout_ms);
   /// One read of the bytes waiting, fed to the decoder; false at end of input.
   bool read_and_decode();
   /// Milliseconds until the ESC deadline, rounded up, at least 0.
   int milliseconds_to_deadline() const;
 
   const int fd_;
+  SignalChecks* const signals_;
   const std::chrono::milliseconds escape_timeout_;
   KeyboardTerminalMode terminal_mode_;
   KeyDecoder decoder_;

@@ -9,6 +9,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
 #include "fakes/fake_keyboard.h"
+#include "fakes/fake_signal_checks.h"
 #include "fakes/memory_files.h"
 #include "link/delay.h"
 #include "link/exchange.h"
@@ -20,7 +21,7 @@ struct Rig {
   /// `port` is not owned. The clock ends the calibration at once, so
   /// ips_count is 0 and every delay unit is one step.
   explicit Rig(Port& port, std::string command_tail = "")
-      : platform{console, keyboard, clock, files, port, termination, errors,
+      : platform{console, keyboard, clock, files, port, termination, errors, signals,
                  std::move(command_tail)},
         link(port, delay) {}
 
@@ -41,8 +42,11 @@ struct Rig {
   MemoryFiles files;
   Termination termination{files};
   ErrorReport errors{console, keyboard, termination};
+  /// Checked once per delay unit and after the calibration and each
+  /// attempt pause; fires only when a test says so.
+  FakeSignalChecks signals{termination};
   Platform platform;
-  DelayUnit delay;
+  DelayUnit delay{signals};
   Link link;
 };
 

@@ -16,9 +16,11 @@
 //   sleep MS           does nothing for MS ms (keys typed meanwhile wait)
 //   exit S             ends with exit status S
 //
-// The signal handlers are installed first, as in lptsend. A bad script is
-// reported on standard error with status 2. Otherwise the status is 0 (or
-// that of exit).
+// The signal handlers are installed first, as in lptsend, and the signals
+// are checked as lptsend does: in every wait for a key, in a blocked write,
+// and here at every poll and after every sleep. A terminating signal N ends
+// the script with 128 + N. A bad script is reported on standard error with
+// status 2. Otherwise the status is 0 (or that of exit).
 
 #include <chrono>
 #include <cstdio>
@@ -27,8 +29,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/disk_files.h"
 #include "platform/linux/emergency.h"
+#include "platform/linux/system_signal_checks.h"
 #include "platform/linux/system_terminal.h"
+#include "platform/termination.h"
 
 namespace {
 
@@ -87,10 +92,12 @@ std::string key_line(const std::string& key) {
 
 /// Polls until `limit` keys came (-1: no limit) or `milliseconds` passed;
 /// returns the number of keys.
-int poll_keys(lpt::Console& console, lpt::Keyboard& keyboard, int limit, int milliseconds) {
+int poll_keys(lpt::Console& console, lpt::Keyboard& keyboard, lpt::SignalChecks& signals, int limit,
+              int milliseconds) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   int count = 0;
   while (Clock::now() < deadline && count != limit) {
+    signals.check_signals();
     const std::string key = keyboard.poll_key();
     if (key.empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -103,7 +110,8 @@ int poll_keys(lpt::Console& console, lpt::Keyboard& keyboard, int limit, int mil
 }
 
 /// Runs the commands; returns the exit status.
-int run_script(Script script, lpt::Console& console, lpt::Keyboard& keyboard) {
+int run_script(Script script, lpt::Console& console, lpt::Keyboard& keyboard,
+               lpt::SignalChecks& signals) {
   while (!script.done()) {
     const std::string command = script.word();
     if (command == "clear") {
@@ -123,17 +131,18 @@ int run_script(Script script, lpt::Console& console, lpt::Keyboard& keyboard) {
       const int count = script.number();
       for (int i = 1; i <= count; ++i) console.print_line("line " + std::to_string(i));
     } else if (command == "poll") {
-      poll_keys(console, keyboard, -1, script.number());
+      poll_keys(console, keyboard, signals, -1, script.number());
       console.print_line("poll end");
     } else if (command == "keys") {
       const int limit = script.number();
-      const bool all_came = poll_keys(console, keyboard, limit, script.number()) == limit;
+      const bool all_came = poll_keys(console, keyboard, signals, limit, script.number()) == limit;
       console.print_line(all_came ? "keys end" : "keys timeout");
     } else if (command == "wait") {
       const std::string key = keyboard.wait_key();
       console.print_line(key.empty() ? "no key" : key_line(key));
     } else if (command == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(script.number()));
+      signals.check_signals();
     } else if (command == "exit") {
       return script.number();
     } else {
@@ -147,15 +156,23 @@ int run_script(Script script, lpt::Console& console, lpt::Keyboard& keyboard) {
 
 int main(int argc, char** argv) {
   lpt::install_signal_handlers();
-  std::unique_ptr<lpt::Console> console = lpt::make_system_console();
-  std::unique_ptr<lpt::Keyboard> keyboard = lpt::make_system_keyboard();
-
-  try {
-    return run_script(Script(argc, argv), *console, *keyboard);
-  } catch (const BadScript& bad) {
-    // Returning, not exiting: the console and keyboard restore the terminal.
-    std::fprintf(stderr, "console driver: %s\n", bad.why.c_str());
-    return 2;
+  int status = 0;
+  {
+    std::unique_ptr<lpt::Files> files = lpt::make_disk_files();
+    lpt::Termination termination(*files);
+    lpt::SystemSignalChecks signals(termination);
+    std::unique_ptr<lpt::Console> console = lpt::make_system_console(signals);
+    std::unique_ptr<lpt::Keyboard> keyboard = lpt::make_system_keyboard(signals);
+    try {
+      status = run_script(Script(argc, argv), *console, *keyboard, signals);
+    } catch (const lpt::RunEnded& ended) {
+      status = static_cast<int>(ended.status);
+    } catch (const BadScript& bad) {
+      // Returning, not exiting: the console and keyboard restore the terminal.
+      std::fprintf(stderr, "console driver: %s\n", bad.why.c_str());
+      status = 2;
+    }
   }
+  return lpt::exit_status_after(status);
 }
 
