@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -32,6 +33,8 @@ struct Phase {
   /// True when the device is linked by then: the save file may hold bytes.
   bool linked;
 };
+
+void PrintTo(const Phase& phase, std::ostream* out) { *out << phase.name; }
 
 ::testing::AssertionResult row_shows(PtySession& session, int row, const std::string& text) {
   return session.wait_for_row(row, text, kRunTimeout);
