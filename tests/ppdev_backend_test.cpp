@@ -207,7 +207,8 @@ TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
     (void)::raise(SIGTSTP);      // recorded by the handler
     act_on_stop_and_continue();  // the check point: stops here until continued
     ok = ok && !port->write_data(1);
-    ok = ok && calls.log == std::vector<std::string>{"write 0", "release", "claim", "write 1"};
+    ok = ok && calls.log ==
+                   std::vector<std::string>{"write 0", "release", "claim", "write 2", "write 1"};
     ::_exit(ok ? 0 : 1);
   }
   int status = 0;
@@ -217,7 +218,7 @@ TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "lines set low and claim given back at the stop, "
-                                       "claimed again on continuing";
+                                       "claimed again with the lines as they were on continuing";
 }
 
 }  // namespace

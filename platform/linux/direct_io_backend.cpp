@@ -35,7 +35,8 @@ class DirectIoBackend final : public PortBackend {
     }
     open_.store(true);
     emergency_handle_ = register_emergency_action(&DirectIoBackend::emergency_release, this);
-    stop_handle_ = register_stop_action(&DirectIoBackend::emergency_release, this);
+    stop_handle_ = register_stop_action(&DirectIoBackend::park, this);
+    resume_handle_ = register_resume_action(&DirectIoBackend::unpark, this);
     return std::nullopt;
   }
 
@@ -58,7 +59,8 @@ class DirectIoBackend final : public PortBackend {
     lower_lines();
     unregister_emergency_action(emergency_handle_);
     unregister_stop_action(stop_handle_);
-    emergency_handle_ = stop_handle_ = -1;
+    unregister_resume_action(resume_handle_);
+    emergency_handle_ = stop_handle_ = resume_handle_ = -1;
     open_.store(false);
     (void)io_->permit(base_, kIoRegisterCount, false);
   }
@@ -79,6 +81,25 @@ class DirectIoBackend final : public PortBackend {
   static void emergency_release(void* context) {
     auto* self = static_cast<DirectIoBackend*>(context);
     if (self->open_.load()) self->lower_lines();
+  }
+
+  /// Before a stop: the lines low, the value they held kept for the continue.
+  static void park(void* context) {
+    auto* self = static_cast<DirectIoBackend*>(context);
+    if (!self->open_.load()) return;
+    self->parked_data_.store(self->last_data_.load(std::memory_order_relaxed));
+    self->lower_lines();
+  }
+
+  /// When a stopped run continues: the lines as they were at the stop, so
+  /// that the link goes on from the level it left (a stop is taken at the
+  /// start of a delay unit, which still passes before the next write).
+  static void unpark(void* context) {
+    auto* self = static_cast<DirectIoBackend*>(context);
+    const std::uint8_t parked = self->parked_data_.exchange(0);
+    if (!self->open_.load() || parked == 0) return;
+    self->io_->out(self->base_, parked);
+    self->last_data_.store(parked, std::memory_order_relaxed);
   }
 
   PlatformError refusal(int e) const {
@@ -112,8 +133,11 @@ class DirectIoBackend final : public PortBackend {
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<bool> open_{false};
   std::atomic<std::uint8_t> last_data_{0};
+  /// What the lines held when the run was stopped; 0 otherwise.
+  std::atomic<std::uint8_t> parked_data_{0};
   int emergency_handle_ = -1;
   int stop_handle_ = -1;
+  int resume_handle_ = -1;
   static_assert(std::atomic<bool>::is_always_lock_free);
 };
 

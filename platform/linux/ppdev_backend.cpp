@@ -31,7 +31,7 @@ class PpdevBackend final : public PortBackend {
     claimed_.store(true);
     fd_.store(fd);
     emergency_handle_ = register_emergency_action(&PpdevBackend::emergency_release, this);
-    stop_handle_ = register_stop_action(&PpdevBackend::emergency_release, this);
+    stop_handle_ = register_stop_action(&PpdevBackend::park, this);
     resume_handle_ = register_resume_action(&PpdevBackend::claim_again, this);
     return std::nullopt;
   }
@@ -108,12 +108,28 @@ class PpdevBackend final : public PortBackend {
     if (fd >= 0) self->give_back(fd);
   }
 
-  /// When a stopped run continues.
+  /// Before a stop: the lines low and the claim given back, as at the end,
+  /// with the value they held kept for the continue.
+  static void park(void* context) {
+    auto* self = static_cast<PpdevBackend*>(context);
+    const int fd = self->fd_.load();
+    if (fd < 0 || !self->claimed_.load()) return;
+    self->parked_data_.store(self->last_data_.load(std::memory_order_relaxed));
+    self->give_back(fd);
+  }
+
+  /// When a stopped run continues: claimed again, and the lines as they were
+  /// at the stop, so that the link goes on from the level it left. A stop is
+  /// taken at the start of a delay unit, so that unit still passes before
+  /// the link's next write.
   static void claim_again(void* context) {
     auto* self = static_cast<PpdevBackend*>(context);
     const int fd = self->fd_.load();
-    if (fd >= 0 && !self->claimed_.load() && self->calls_->claim(fd) == 0) {
-      self->claimed_.store(true);
+    if (fd < 0 || self->claimed_.load() || self->calls_->claim(fd) != 0) return;
+    self->claimed_.store(true);
+    const std::uint8_t parked = self->parked_data_.exchange(0);
+    if (parked != 0 && self->calls_->write_data(fd, parked) == 0) {
+      self->last_data_.store(parked, std::memory_order_relaxed);
     }
   }
 
@@ -137,6 +153,8 @@ class PpdevBackend final : public PortBackend {
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<int> fd_{-1};
   std::atomic<std::uint8_t> last_data_{0};
+  /// What the lines held when the run was stopped; 0 otherwise.
+  std::atomic<std::uint8_t> parked_data_{0};
   std::atomic<bool> claimed_{false};
   int emergency_handle_ = -1;
   int stop_handle_ = -1;
