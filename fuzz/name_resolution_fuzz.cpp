@@ -1,7 +1,7 @@
 // Fuzzes the finding of a file by a name given in another case:
 // resolve_ignoring_case and open_read_only on a small fixed tree.
 //
-// The tree is made once, in a fresh temporary directory: names in mixed
+// The tree is made once, in a fresh directory in $TMPDIR: names in mixed
 // case, two names that differ only in case, a subdirectory, a FIFO, links
 // to a file and a directory, a dangling link and a loop of links. No link
 // points out of the tree.
@@ -121,10 +121,11 @@ int lowest_free_descriptor() {
 const Tree& tree() {
   // Never destroyed: the exit handler that removes the tree still needs it.
   static const Tree* const made = [] {
-    char pattern[] = "/tmp/lptsend-names-XXXXXX";
-    must(mkdtemp(pattern) != nullptr, "mkdtemp");
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/lptsend-names-XXXXXX";
+    must(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
     char real[PATH_MAX];
-    must(realpath(pattern, real) != nullptr, "realpath");
+    must(realpath(pattern.c_str(), real) != nullptr, "realpath");
     Tree t;
     t.top = real;
     const std::string& top = t.top;
