@@ -21,7 +21,9 @@ namespace {
 constexpr std::int64_t kReferenceSteps = 1 << 18;
 
 void delay_unit_vs_steps(benchmark::State& state, std::int32_t ips) {
-  DelayUnit delay;
+  // The program's delay unit, with its signal check.
+  UploadRig rig("", 0, false);
+  DelayUnit& delay = rig.delay;
   delay.set_ips_count(ips);
   const std::int64_t steps = DelayUnit::steps_for(ips);
   // About as many steps per batch as the reference has.

@@ -27,7 +27,12 @@ ExitStatus until_run_ends(Body&& body) {
 }  // namespace
 
 UploadRig::UploadRig(const std::string& path, std::int32_t ips_count, bool count_port)
-    : clock(ips_count), disk_(make_disk_files()) {
+    : disk_(make_disk_files()),
+      files_(std::make_unique<CountingFiles>(*disk_)),
+      termination_(std::make_unique<Termination>(*files_)),
+      signals_(std::make_unique<SystemSignalChecks>(*termination_)),
+      clock(ips_count),
+      delay(*signals_) {
   Result<std::unique_ptr<PortBackend>> backend = make_simulated_backend("");
   if (!backend.ok()) {
     std::fprintf(stderr, "lptsend-bench: %s\n", backend.error().location.c_str());
@@ -36,11 +41,7 @@ UploadRig::UploadRig(const std::string& path, std::int32_t ips_count, bool count
   backend_ = std::move(backend.value());
   // The counting port exists either way so that files_ can refer to it; it
   // sits in the path only with count_port.
-  files_ = std::make_unique<CountingFiles>(*disk_);
-  termination_ = std::make_unique<Termination>(*files_);
   errors_ = std::make_unique<ErrorReport>(console, keyboard, *termination_);
-  // The program's own checks; no handler is installed, so none ever acts.
-  signals_ = std::make_unique<SystemSignalChecks>(*termination_);
   reporting_port_ = std::make_unique<ReportingPort>(*backend_, *errors_);
   counting_port_ = std::make_unique<CountingPort>(*reporting_port_);
   if (count_port) files_->watch(*counting_port_);

@@ -19,6 +19,14 @@
 namespace lpt::bench {
 
 class UploadRig {
+  // First, since the public members below refer to them.
+  std::unique_ptr<Files> disk_;
+  std::unique_ptr<CountingFiles> files_;
+  std::unique_ptr<Termination> termination_;
+  /// The program's own checks; no handler is installed, so none ever acts,
+  /// but every delay unit pays for its check as in the program.
+  std::unique_ptr<SystemSignalChecks> signals_;
+
  public:
   /// A run that uploads the file at `path` (the command tail) with a
   /// calibration of exactly `ips_count` polls. With `count_port` the link and
@@ -48,11 +56,7 @@ class UploadRig {
   DelayUnit delay;
 
  private:
-  std::unique_ptr<Files> disk_;
-  std::unique_ptr<CountingFiles> files_;
-  std::unique_ptr<Termination> termination_;
   std::unique_ptr<ErrorReport> errors_;
-  std::unique_ptr<SystemSignalChecks> signals_;
   std::unique_ptr<PortBackend> backend_;
   std::unique_ptr<ReportingPort> reporting_port_;
   std::unique_ptr<CountingPort> counting_port_;
