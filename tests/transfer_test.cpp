@@ -12,6 +12,7 @@
 namespace lpt {
 namespace {
 
+using testing::MemoryFiles;
 using testing::Rig;
 using testing::ScriptedDevice;
 
@@ -178,6 +179,27 @@ TEST(TransferFile, FileThatShrinksWhileSentEndsThroughTheErrorReport) {
   EXPECT_EQ(lines[lines.size() - 2].rfind("Input past end of file (reading F.BIN: ", 0), 0u)
       << lines[lines.size() - 2];
   EXPECT_EQ(lines.back(), "Hit any key to return to system");
+}
+
+TEST(TransferFile, FileThatGrowsWhileSentEndsWithTheClosingZeroAfterItsFirstLength) {
+  // Sizes whose closing reply is checked (0), never checked (1), an ordinary
+  // step (300) and a progress point (511).
+  for (std::size_t size : {0, 1, 300, 511}) {
+    SCOPED_TRACE(size);
+    Transfer t(file_bytes(size));
+    MemoryFiles::Entry& file = t.rig.files.entry("F.BIN");
+    // Two bytes appended right after the transfer has taken the length.
+    t.rig.files.after_length = [&] {
+      if (file.size != static_cast<std::int64_t>(size)) return;
+      file.bytes.insert(file.bytes.end(), {0x7F, 0x7F});
+      file.size += 2;
+    };
+    EXPECT_EQ(t.run(), ExitStatus::Completed);
+    std::vector<std::uint8_t> expected = file_bytes(size);
+    expected.push_back(0x00);
+    EXPECT_EQ(t.device.sent, expected);
+    EXPECT_EQ(t.rig.console.row_text(8), " 100% completed!");
+  }
 }
 
 TEST(TransferFile, CountsEveryStepOfFilesPastSinglePrecision) {

@@ -49,11 +49,17 @@ void transfer_file(Platform& platform, const DelayUnit& delay, Link& link) {
         static_cast<std::int32_t>(std::nearbyint(static_cast<double>(sequence_number) + 1.0)) & 255);
 
     if (Status failed = files.read_next_byte(read_buffer)) platform.errors.report(*failed);
-    const std::int64_t position = files.file_position();
+    std::int64_t position = files.file_position();
     // Only the closing exchange may find the end of the file; before it, an
     // end means the file shrank and the byte would be made up.
     if (step_index < upload_size && position == step_index) {
       report_shrunk(platform, position, upload_size);
+    }
+    // A file that grew since its length was taken: its first new byte is not
+    // sent; the closing exchange still carries 0x00 after the bytes counted.
+    if (step_index == upload_size && position > upload_size) {
+      read_buffer = '\0';
+      position = upload_size;
     }
 
     std::int16_t send_code = static_cast<std::uint8_t>(read_buffer);

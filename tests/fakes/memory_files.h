@@ -73,7 +73,9 @@ class MemoryFiles final : public Files {
   Result<std::int64_t> file_length() override {
     ++length_calls;
     if (!open_) return PlatformError{ErrorCode::BadFileNameOrNumber, "length: no file open"};
-    return open_->size;
+    const std::int64_t size = open_->size;
+    if (after_length) after_length();
+    return size;
   }
   std::int64_t file_position() const override { return position_; }
   Status close_all() override {
@@ -93,6 +95,8 @@ class MemoryFiles final : public Files {
   /// Called after each byte read with the new position (to model a file that
   /// changes while it is sent).
   std::function<void(std::int64_t)> after_read;
+  /// Called after each file_length has taken the length it returns.
+  std::function<void()> after_length;
 
  private:
   Status find(std::string_view name, std::optional<ErrorCode> Entry::*error) {

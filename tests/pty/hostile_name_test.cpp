@@ -369,14 +369,12 @@ TEST(HostileFile, AFileThatGrowsWhileSentIsSentAtTheLengthItHadAtTheStart) {
       {"Opening file 'DATA.BIN'", "Uploading file...", " 100% completed!", kReturning, ""}, 6,
       Duration(0)));
   EXPECT_TRUE(only_console_control_bytes(session.output()));
-  // The length is taken once, at the start: 3000 bytes and the closing
-  // exchange, whose read now finds the first appended byte rather than the
-  // end, so that byte goes out in place of the 0. Compared as flags: a
-  // failure would print thousands of bytes.
+  // The length is taken once, at the start: 3000 bytes, then the closing
+  // 0x00, although the closing read now finds the first appended byte.
+  // Compared as flags: a failure would print thousands of bytes.
   const std::optional<std::string> received = run.place.received();
   ASSERT_TRUE(received);
-  ASSERT_EQ(received->size(), run.data.size() + 1);
-  EXPECT_TRUE(received->substr(0, run.data.size()) == run.data) << "not the file as it was";
+  EXPECT_TRUE(*received == run.data + '\0') << "not the file as it was and the closing 0";
   EXPECT_TRUE(read_file(run.place.file("DATA.BIN")) == run.data + appended)
       << "the file was written";
 }
