@@ -29,7 +29,6 @@ constexpr const char* kUsage =
     "Exit status: 0 done, 5 the port could not be used, 64 wrong arguments,\n"
     "128+N ended by signal N.\n";
 
-constexpr int kTitleRow = 1;
 constexpr int kInputsRow = 3;
 constexpr int kOutputsRow = 10;
 constexpr int kKeysRow = 14;
@@ -57,7 +56,7 @@ ExitStatus run_probe(ProbeServices& s) {
   Console& console = s.console;
   const bool live = console.is_interactive() && s.keyboard.is_interactive();
   if (live) console.clear_screen();
-  console.print_line(probe_title(s.port_description));
+  console.print_line(probe_title(s.port_description));  // row 1
 
   std::uint8_t data = 0;
   s.port.port_out(data_port, data);
