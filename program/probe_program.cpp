@@ -56,7 +56,7 @@ ExitStatus run_probe(ProbeServices& s) {
   Console& console = s.console;
   const bool live = console.is_interactive() && s.keyboard.is_interactive();
   if (live) console.clear_screen();
-  console.print_line(probe_title(s.port_description));  // row 1
+  console.print_line(probe_title(s.port_description));
 
   std::uint8_t data = 0;
   s.port.port_out(data_port, data);
