@@ -59,7 +59,7 @@ Status FdOutputSink::write_all(std::string_view bytes) {
   return std::nullopt;
 }
 
-void FdOutputSink::write_from_signal(const char* bytes, std::size_t size) noexcept {
+bool FdOutputSink::write_from_signal(const char* bytes, std::size_t size) noexcept {
   const int saved_errno = errno;
   while (size > 0 && room_soon(fd_)) {
     const ssize_t written = write(fd_, bytes, size);
@@ -71,12 +71,19 @@ void FdOutputSink::write_from_signal(const char* bytes, std::size_t size) noexce
     }
   }
   errno = saved_errno;
+  return size == 0;
 }
 
 int FdOutputSink::rows() const {
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_row;
+}
+
+int FdOutputSink::columns() const {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 }  // namespace lpt

@@ -19,15 +19,18 @@ class OutputSink {
   /// interrupts a blocked write is a check point, until end_checks(): the
   /// run may end from here (RunEnded) or stop and go on.
   virtual Status write_all(std::string_view bytes) = 0;
-  /// Writes `bytes` from a signal handler or a stop action:
-  /// async-signal-safe, no allocation, no check point, errors ignored (there
-  /// is nobody left to tell).
-  virtual void write_from_signal(const char* bytes, std::size_t size) noexcept = 0;
+  /// Writes `bytes` from a signal handler or a stop or resume action:
+  /// async-signal-safe, no allocation, no check point, errors not reported
+  /// (there is nobody left to tell). True when every byte went out.
+  virtual bool write_from_signal(const char* bytes, std::size_t size) noexcept = 0;
   /// The run is ending: from now on write_all is no check point (it may run
   /// in a destructor), a signal only makes it go on writing.
   virtual void end_checks() {}
   /// The device's current number of rows; 0 when it has none or it is unknown.
   virtual int rows() const = 0;
+  /// The device's current number of columns; 0 when it has none or it is
+  /// unknown.
+  virtual int columns() const = 0;
 };
 
 /// How long write_from_signal waits for a descriptor to take bytes before it
@@ -48,10 +51,11 @@ class FdOutputSink final : public OutputSink {
 
   Status write_all(std::string_view bytes) override;
   /// Waits at most kSignalWriteWaitMs for room before each write.
-  void write_from_signal(const char* bytes, std::size_t size) noexcept override;
+  bool write_from_signal(const char* bytes, std::size_t size) noexcept override;
   void end_checks() override { signals_ = nullptr; }
-  /// TIOCGWINSZ's rows; 0 when the descriptor is no terminal.
+  /// TIOCGWINSZ's rows and columns; 0 when the descriptor is no terminal.
   int rows() const override;
+  int columns() const override;
 
  private:
   int fd_;

@@ -86,6 +86,8 @@ std::optional<TerminalCapabilities> load_terminal_capabilities(const char* termi
   capabilities.insert_row = without_padding(string_capability("il1"));
   const int rows = tigetnum("lines");
   capabilities.terminfo_rows = rows > 0 ? rows : 0;
+  const int width = tigetnum("cols");
+  capabilities.terminfo_columns = width > 0 ? width : 0;
 
   // Everything is copied: tparm works on the kept formats without an entry.
   (void)del_curterm(entry);

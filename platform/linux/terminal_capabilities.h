@@ -27,8 +27,10 @@ struct TerminalCapabilities {
   /// a blank one there (rows below move down); empty when absent.
   std::string delete_row;
   std::string insert_row;
-  /// `lines` of the entry (after the library's look at the window); 0 unknown.
+  /// `lines` and `cols` of the entry (after the library's look at the
+  /// window); 0 unknown.
   int terminfo_rows = 0;
+  int terminfo_columns = 0;
 
   /// The bytes that put the cursor at (row, column), both 1-based.
   std::string move_to(int row, int column) const;

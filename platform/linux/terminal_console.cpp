@@ -10,7 +10,19 @@ namespace lpt {
 namespace {
 
 void restore_action(void* console) { static_cast<TerminalConsole*>(console)->restore_from_signal(); }
-void resume_action(void* console) { static_cast<TerminalConsole*>(console)->resume_from_signal(); }
+void resume_action(void* console) { static_cast<TerminalConsole*>(console)->resume_after_stop(); }
+
+/// Sets `flag` for its lifetime, also when a check point ends the run.
+class FlagRaised {
+ public:
+  explicit FlagRaised(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagRaised() { flag_ = false; }
+  FlagRaised(const FlagRaised&) = delete;
+  FlagRaised& operator=(const FlagRaised&) = delete;
+
+ private:
+  bool& flag_;
+};
 
 }  // namespace
 
@@ -36,6 +48,9 @@ TerminalConsole::~TerminalConsole() {
   output_->end_checks();
   if (in_program_mode_) {
     modes_changed_ = 0;
+    // Left by a write that ended the run: the screen is still the shell's.
+    if (repaint_pending_ && !output_failed_) repaint();
+    repaint_pending_ = false;
     const int rows = terminal_rows();
     buffer_ += restore_modes(rows);
     buffer_ += end_position(end_row(), rows);
@@ -47,22 +62,23 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::clear_screen() {
-  enter_program_mode();
+  begin_call();
   buffer_ += capabilities_.clear;
   model_.home();
+  cells_.clear();
   terminal_row_ = 1;
   terminal_column_ = 1;
   finish_call();
 }
 
 void TerminalConsole::locate(int row, int column) {
-  enter_program_mode();
+  begin_call();
   model_.locate(row, column);
   finish_call();
 }
 
 void TerminalConsole::print_text(std::string_view cp437_text) {
-  enter_program_mode();
+  begin_call();
   current_text_ = cp437_text;
   model_.print_text(cp437_text, *this);
   current_text_ = {};
@@ -70,7 +86,7 @@ void TerminalConsole::print_text(std::string_view cp437_text) {
 }
 
 void TerminalConsole::print_line(std::string_view cp437_text) {
-  enter_program_mode();
+  begin_call();
   current_text_ = cp437_text;
   model_.print_text(cp437_text, *this);
   current_text_ = {};
@@ -86,37 +102,77 @@ void TerminalConsole::restore_from_signal() noexcept {
   output_->write_from_signal(end.bytes.data(), end.size);
 }
 
-void TerminalConsole::resume_from_signal() noexcept {
-  if (!modes_changed_) return;
-  const SignalText& modes = signal_texts_[current_signal_texts_].program_modes;
-  output_->write_from_signal(modes.bytes.data(), modes.size);
-  // The scroll region homes the cursor, and the shell wrote in between.
-  cursor_lost_ = 1;
+void TerminalConsole::resume_after_stop() {
+  if (!modes_changed_ || output_failed_) return;
+  if (writing_) {
+    repaint_pending_ = true;
+    return;
+  }
+  repaint();
+  const std::string bytes = std::move(buffer_);
+  buffer_.clear();
+  if (!output_->write_from_signal(bytes.data(), bytes.size())) {
+    repaint_pending_ = true;
+    terminal_row_ = 0;
+  }
+  if (const int rows = terminal_rows(); rows != prepared_rows_) prepare_signal_texts(rows);
 }
 
 void TerminalConsole::put(int row, int column, std::string_view cp437_run) {
+  cells_.put(row, column, cp437_run);
+  draw(row, column, current_text_, cp437_run);
+}
+
+void TerminalConsole::line_end(bool scrolled, bool) {
+  // A line end without a scroll moves nothing on the terminal: the next
+  // character, or the end of the call, puts the cursor on the new row.
+  if (scrolled) {
+    cells_.scroll_up();
+    scroll_text_area();
+  }
+}
+
+void TerminalConsole::begin_call() {
+  enter_program_mode();
+  columns_ = terminal_columns();
+}
+
+void TerminalConsole::draw(int row, int column, std::string_view text, std::string_view run) {
+  // With autowrap off a terminal writes every character past its width over
+  // its last column: those are left out.
+  if (column > columns_) return;
+  const std::string_view shown = run.substr(0, static_cast<std::size_t>(columns_ - column + 1));
   std::string glyphs;
-  append_screen_run(current_text_, cp437_run, encoding_, glyphs);
+  append_screen_run(text, shown, encoding_, glyphs);
   // Only the end of a UTF-8 character cut by the wrap: written before.
   if (glyphs.empty()) return;
   move_cursor(row, column);
   buffer_ += glyphs;
   // A UTF-8 character of several bytes fills as many columns of the model
   // but one or two of the terminal: its cursor is then not at the model's.
-  if (screen_character_count(glyphs, encoding_) != cp437_run.size()) {
+  if (screen_character_count(glyphs, encoding_) != shown.size()) {
     terminal_row_ = 0;
     return;
   }
-  terminal_column_ = column + static_cast<int>(cp437_run.size());
-  // Past column 80 the terminal's cursor stays on the last column or goes on,
-  // depending on its width.
-  if (terminal_column_ > kScreenColumns) terminal_row_ = 0;
+  terminal_column_ = column + static_cast<int>(shown.size());
+  // Past the last column the terminal's cursor stays on it or goes on,
+  // depending on the terminal.
+  if (terminal_column_ > std::min(columns_, kScreenColumns)) terminal_row_ = 0;
 }
 
-void TerminalConsole::line_end(bool scrolled, bool) {
-  // A line end without a scroll moves nothing on the terminal: the next
-  // character, or the end of the call, puts the cursor on the new row.
-  if (scrolled) scroll_text_area();
+void TerminalConsole::repaint() {
+  columns_ = terminal_columns();
+  const int rows = terminal_rows();
+  buffer_ += program_modes(rows);
+  buffer_ += capabilities_.clear;
+  terminal_row_ = 1;
+  terminal_column_ = 1;
+  // Rows below a shorter terminal would all land on its last row.
+  for (int row = 1; row <= std::min(rows, kScreenRows); ++row) {
+    const std::string_view text = cells_.row_text(row);
+    if (!text.empty()) draw(row, 1, cells_.all(), text);
+  }
+  place_cursor();
 }
 
 void TerminalConsole::enter_program_mode() {
@@ -152,37 +208,52 @@ void TerminalConsole::scroll_text_area() {
 }
 
 void TerminalConsole::move_cursor(int row, int column) {
-  if (cursor_lost_) {
-    cursor_lost_ = 0;
-    terminal_row_ = 0;
-  }
   if (terminal_row_ == row && terminal_column_ == column) return;
   buffer_ += capabilities_.move_to(row, column);
   terminal_row_ = row;
   terminal_column_ = column;
 }
 
+void TerminalConsole::place_cursor() {
+  if (model_.column() <= kScreenColumns) {
+    move_cursor(model_.row(), std::min(model_.column(), columns_));
+  }
+}
+
 void TerminalConsole::finish_call() {
-  // The visible cursor stands where the next character will go (after
-  // column 80 it stays behind the last one).
-  if (model_.column() <= kScreenColumns) move_cursor(model_.row(), model_.column());
+  place_cursor();
   write_buffer();
   signal_end_row_ = end_row();
   if (const int rows = terminal_rows(); rows != prepared_rows_) prepare_signal_texts(rows);
 }
 
 void TerminalConsole::write_buffer() {
-  if (buffer_.empty()) return;
-  // Taken out first: a check point inside the write may end the run, and
-  // the bytes must not be written a second time by the destructor.
-  const std::string bytes = std::move(buffer_);
-  buffer_.clear();
-  if (!output_failed_ && output_->write_all(bytes)) output_failed_ = true;
+  while (!buffer_.empty()) {
+    // Taken out first: a check point inside the write may end the run, and
+    // the bytes must not be written a second time by the destructor.
+    const std::string bytes = std::move(buffer_);
+    buffer_.clear();
+    if (output_failed_) return;
+    {
+      const FlagRaised under_way(writing_);
+      if (output_->write_all(bytes)) output_failed_ = true;
+    }
+    // The process was stopped and continued inside the write.
+    if (repaint_pending_ && !output_failed_) {
+      repaint_pending_ = false;
+      repaint();
+    }
+  }
 }
 
 int TerminalConsole::terminal_rows() const {
   if (const int rows = output_->rows(); rows > 0) return rows;
   return capabilities_.terminfo_rows > 0 ? capabilities_.terminfo_rows : kScreenRows;
+}
+
+int TerminalConsole::terminal_columns() const {
+  if (const int columns = output_->columns(); columns > 0) return columns;
+  return capabilities_.terminfo_columns > 0 ? capabilities_.terminfo_columns : kScreenColumns;
 }
 
 bool TerminalConsole::uses_scroll_region(int rows) const {

@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/linux/output_sink.h"
 #include "platform/linux/terminal_capabilities.h"
+#include "platform/screen_cells.h"
 #include "platform/screen_model.h"
 
 namespace lpt {
@@ -24,17 +25,22 @@ namespace lpt {
 ///   with `cup` only when the terminal's cursor is not already there;
 /// - text wraps at column 80 whatever the terminal's width (the model's
 ///   wrap), with the terminal's autowrap off (`rmam`) so that a narrower
-///   terminal adds no rows; a line end on row 24 scrolls rows 1 to 24 up
+///   terminal adds no rows; on a narrower terminal nothing past its last
+///   column is written (the width is asked at every call), so it shows the
+///   first columns of each row, cut; a line end on row 24 scrolls rows 1 to 24 up
 ///   together: inside a 1-24 scroll region (`csr`) when the terminal has 24
 ///   rows or more; on a taller terminal without `csr` by deleting row 1 and
 ///   inserting row 24 (`dl1`, `il1`); otherwise the whole terminal scrolls;
 /// - bytes are collected and written at the end of every call, so the screen
-///   is current during every wait that follows.
+///   is current during every wait that follows;
+/// - the model's cells are kept (ScreenCells), so that after a stop (Ctrl+Z,
+///   then `fg`) the whole screen is drawn again over what the shell wrote.
 ///
 /// The terminal's modes change only when the first output is made; from then
 /// on the destructor, the stop action (before the process stops for Ctrl+Z),
-/// the resume action (the run goes on after it) and the emergency action (the
-/// last resort of a stuck run ended by a signal) keep them right:
+/// the resume action (the run goes on after it: the modes again and the
+/// screen repainted) and the emergency action (the last resort of a stuck
+/// run ended by a signal) keep them right:
 /// ending puts autowrap on, the full scroll region back and the cursor on
 /// column 1 of the row after the last line: the cursor's row when it stands
 /// on column 1 (a line end came last), else the next row (on row 24 of a
@@ -65,9 +71,15 @@ class TerminalConsole final : public Console, private ScreenEvents {
   /// (modes, then the cursor below the text) with write(2) only.
   /// Async-signal-safe.
   void restore_from_signal() noexcept;
-  /// The resume action: writes the prepared program modes again and forgets
-  /// where the terminal's cursor is. Async-signal-safe.
-  void resume_from_signal() noexcept;
+  /// The resume action, run in ordinary code at a check point (never from a
+  /// signal handler): repaints the screen (program modes, `clear`, every
+  /// row's text, the cursor where the model has it) with write_from_signal,
+  /// so that no check point comes in between. When the check point is
+  /// inside this console's own write, the repaint waits until that write
+  /// is done (its bytes must not be split), and follows it through
+  /// write_all. A repaint the terminal did not take whole (stopped with
+  /// Ctrl+S) is made again after the next call's bytes.
+  void resume_after_stop();
 
  private:
   /// Fixed-size bytes that a signal handler can write.
@@ -89,12 +101,24 @@ class TerminalConsole final : public Console, private ScreenEvents {
   void put(int row, int column, std::string_view cp437_run) override;
   void line_end(bool scrolled, bool wrapped) override;
 
+  /// What every call does first: the program modes at the first output,
+  /// the terminal's width asked afresh.
+  void begin_call();
   void enter_program_mode();
+  /// Writes the part of `run` (a view into `text`, starting at the model's
+  /// (row, column)) that falls inside the terminal's width.
+  void draw(int row, int column, std::string_view text, std::string_view run);
+  /// The bytes that draw the whole screen from the kept cells.
+  void repaint();
   void scroll_text_area();
   void move_cursor(int row, int column);
+  /// The visible cursor where the next character will go (after column 80 it
+  /// stays behind the last one; past the width, on the last column).
+  void place_cursor();
   void finish_call();
   void write_buffer();
   int terminal_rows() const;
+  int terminal_columns() const;
   bool uses_scroll_region(int rows) const;
   std::string program_modes(int rows) const;
   std::string restore_modes(int rows) const;
@@ -107,15 +131,22 @@ class TerminalConsole final : public Console, private ScreenEvents {
   std::unique_ptr<OutputSink> output_;
   TextEncoding encoding_;
   ScreenModel model_;
+  ScreenCells cells_;
   std::string buffer_;
   /// The text of the print call under way, for characters cut by a wrap.
   std::string_view current_text_;
   /// Where the terminal's cursor is; row 0 when unknown.
   int terminal_row_ = 0;
   int terminal_column_ = 0;
+  /// The terminal's width for the call under way.
+  int columns_ = kScreenColumns;
   int prepared_rows_ = -1;
   bool in_program_mode_ = false;
   bool output_failed_ = false;
+  /// write_all is under way (a check point inside it may run the resume
+  /// action); a repaint is then left to its end.
+  bool writing_ = false;
+  bool repaint_pending_ = false;
   int emergency_handle_ = -1;
   int stop_handle_ = -1;
   int resume_handle_ = -1;
@@ -127,7 +158,6 @@ class TerminalConsole final : public Console, private ScreenEvents {
   volatile std::sig_atomic_t current_signal_texts_ = 0;
   volatile std::sig_atomic_t signal_end_row_ = 1;
   volatile std::sig_atomic_t modes_changed_ = 0;
-  volatile std::sig_atomic_t cursor_lost_ = 0;
 };
 
 }  // namespace lpt

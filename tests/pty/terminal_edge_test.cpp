@@ -76,9 +76,9 @@ TEST(TerminalEdge, WithoutATerminalTypeOrWithADumbOneTheRunWritesPlainLines) {
 TEST(TerminalEdge, ASmallOrLargeWindowShowsThe80By24RowsCutToItsWidth) {
   // The text model stays 80 x 24: a wider window shows its rows as they
   // are, wrapped at column 80, and leaves the rest blank. A narrower one
-  // shows the first columns of each row, but with autowrap off the terminal
-  // writes every character past its width over its last column, so that
-  // column shows the row's last character (the closing quote of the name).
+  // shows the first columns of each row, cut: nothing past its last column
+  // is written (with autowrap off the terminal would write it over that
+  // column, and the name would end in its closing quote, looking whole).
   // Nothing scrolls in a run this short, so a window of 12 rows holds all 10.
   const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.BIN";  // 40 characters
   for (const auto& [rows, columns] : {std::pair{12, 40}, std::pair{60, 200}}) {
@@ -93,7 +93,7 @@ TEST(TerminalEdge, ASmallOrLargeWindowShowsThe80By24RowsCutToItsWidth) {
     for (std::string& row : expected) {
       // Every row here is ASCII but for the block of row 5, 3 bytes a cell.
       const std::size_t cells = row.starts_with(" \u25A0") ? row.size() - 2 : row.size();
-      if (cells > static_cast<std::size_t>(columns)) row = row.substr(0, columns - 1) + row.back();
+      if (cells > static_cast<std::size_t>(columns)) row = row.substr(0, columns);
     }
     expected[2] = session.row(3);
     EXPECT_TRUE(is_bogus_count_line(session.row(3))) << session.describe();
