@@ -202,6 +202,20 @@ TEST(SignalStop, CtrlZAndFgGiveTheTerminalBackAndTakeItAgainAndTheUploadComplete
     PtySession session(shell);
     ASSERT_TRUE(session.wait_until(shows_progress, "a progress point", kRunTimeout));
     ASSERT_FALSE(session.modes_now().canonical()) << "the program's keyboard mode";
+    // Only row 8 (the percentage) and row 9 (the last line) change from here.
+    const std::vector<std::string> before = session.screen().all_rows();
+    ASSERT_EQ(before.size(), 24u);
+    const auto shows_the_rows_before = [&](const VirtualScreen& screen) {
+      const std::vector<std::string> rows = screen.all_rows();
+      for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (index == 7) {
+          if (!rows[7].ends_with("% completed...") && rows[7] != " 100% completed!") return false;
+        } else if (rows[index] != before[index] && !(index == 8 && rows[8] == kReturning)) {
+          return false;
+        }
+      }
+      return rows.size() == before.size();
+    };
 
     if (c.stop_signal == 0) {
       session.send("\x1a");
@@ -219,11 +233,19 @@ TEST(SignalStop, CtrlZAndFgGiveTheTerminalBackAndTakeItAgainAndTheUploadComplete
     const std::optional<std::string> at_stop = dir.received();
     ASSERT_TRUE(at_stop);
 
+    EXPECT_FALSE(shows_the_rows_before(session.screen())) << "the shell wrote nothing";
+
     session.send("\n");  // fg
     EXPECT_TRUE(wait_for_modes(session, [](const TerminalModes& m) { return !m.canonical(); }))
         << "the keyboard's mode is not back after fg";
+    // The screen is drawn again: the shell's lines ("Stopped", "STOPPED",
+    // the command fg echoes) are gone, and stay gone to the end.
+    EXPECT_TRUE(session.wait_until(shows_the_rows_before, "the rows before the stop", kRunTimeout));
     ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0), kRunTimeout));
-    EXPECT_TRUE(session.screen().shows("100% completed!")) << session.describe();
+    std::vector<std::string> completed = before;
+    completed[7] = " 100% completed!";
+    completed[8] = kReturning;
+    EXPECT_EQ(session.screen().all_rows(), completed) << session.describe();
     EXPECT_EQ(dir.received(), data + '\0') << "the save file lost bytes at the stop";
     ASSERT_TRUE(session.modes_after());
     // After a SIGSTOP the shell took the stopped program's modes for its own
