@@ -2,23 +2,29 @@
 // locate and clear_screen on the real TerminalConsole, its bytes recorded.
 //
 // Input: one byte picks the terminal (a terminfo entry or a fixed set of
-// capabilities), its height and the encoding; then commands, each an
-// operation byte and its arguments:
+// capabilities), its height, its width and the encoding; then commands, each
+// an operation byte and its arguments:
 //   op % 6 == 0  print_text: a length byte L (L < 200: L bytes, else
 //                (L - 200) * 16 bytes), then the text
 //   op % 6 == 1  print_line: the same
 //   op % 6 == 2  locate: row and column, each a signed 16-bit little-endian
 //   op % 6 == 3  clear_screen
-//   op % 6 == 4  the terminal is resized: one byte picks the new height
+//   op % 6 == 4  one byte B: B < 216 the terminal is resized (B % 6 picks
+//                the new height, B / 6 % 6 the width); otherwise the process
+//                is stopped and continued (the stop action, then the resume
+//                action's repaint)
 //   op % 6 == 5  the output fails from now on
 //
 // The output is read back as a terminal would: it must consist of the
 // console's own sequences (the capabilities' strings) and glyphs only. No
 // other control byte (C0, DEL, and in UTF-8 no C1 character, in 8-bit no
 // byte 0x80-0x9F) may reach the terminal; every glyph lands on the 80 x 24
-// screen (after a cursor move, never past column 80); the glyphs of one print
-// call are exactly the screen form of its text; after each call the
-// terminal's cursor is where the model says (row 1-24, column 1-80) and
+// screen (after a cursor move, never past column 80 nor past the terminal's
+// width); the glyphs of one print call are exactly the screen form of its
+// text cut to the width; a repaint's glyphs are those of the model's rows
+// (kept here on their own) that the terminal has room for; after each call
+// and each repaint the terminal's cursor is where the model says (row 1-24,
+// column 1-80, on a narrower terminal at most its last column) and
 // cursor_column() agrees. A failed check aborts.
 
 #include <cstddef>
@@ -45,6 +51,7 @@ using lpt::kScreenRows;
 
 constexpr int kTallestTerminal = 60;
 constexpr int kTerminalRows[] = {24, 0, 10, 30, 25, kTallestTerminal};
+constexpr int kTerminalColumns[] = {80, 40, 200, 0, 1, 79};
 
 /// What one of the console's sequences does to the terminal's cursor.
 struct Effect {
@@ -99,6 +106,7 @@ lpt::TerminalCapabilities fixed_capabilities(bool with_row_edits) {
     c.insert_row = "\x1b[L";
   }
   c.terminfo_rows = 24;
+  if (with_row_edits) c.terminfo_columns = 80;
   return c;
 }
 
@@ -150,11 +158,25 @@ std::size_t utf8_length(std::string_view bytes, std::size_t at) {
   return length;
 }
 
-/// Reads what the console wrote in one call; returns the glyphs' bytes.
-/// `closing`: the bytes of the destructor (the cursor may go below row 24
-/// and the scroll region back to the terminal's height).
+/// The width and height the console works with when the terminal answers
+/// `columns` and `rows`.
+int effective_width(const Terminal& terminal, int columns) {
+  if (columns > 0) return columns;
+  const int terminfo = terminal.capabilities.terminfo_columns;
+  return terminfo > 0 ? terminfo : kScreenColumns;
+}
+int effective_height(const Terminal& terminal, int rows) {
+  if (rows > 0) return rows;
+  const int terminfo = terminal.capabilities.terminfo_rows;
+  return terminfo > 0 ? terminfo : kScreenRows;
+}
+
+/// Reads what the console wrote in one call to a terminal `width` columns
+/// wide; returns the glyphs' bytes. `closing`: the bytes of the destructor
+/// or the stop action (the cursor may go below row 24 and the scroll region
+/// back to the terminal's height).
 std::string read_output(const Terminal& terminal, std::string_view bytes, lpt::TextEncoding encoding,
-                        bool closing, Cursor& cursor) {
+                        int width, bool closing, Cursor& cursor) {
   std::string glyphs;
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -199,9 +221,11 @@ std::string read_output(const Terminal& terminal, std::string_view bytes, lpt::T
     } else {
       FUZZ_REQUIRE(byte < 0x80 || byte > 0x9f);
     }
-    // A glyph goes where the cursor was put, never past column 80.
+    // A glyph goes where the cursor was put, never past column 80 nor past
+    // the terminal's last column.
     FUZZ_REQUIRE(cursor.row >= 1 && cursor.row <= kScreenRows);
     FUZZ_REQUIRE(cursor.column >= 1 && cursor.column <= kScreenColumns);
+    FUZZ_REQUIRE(cursor.column <= width);
     ++cursor.column;
     glyphs.append(bytes.substr(at, length));
     at += length;
@@ -209,19 +233,55 @@ std::string read_output(const Terminal& terminal, std::string_view bytes, lpt::T
   return glyphs;
 }
 
-/// Follows the model on its own, checking every event it hands out.
+/// Follows the model on its own, checking every event it hands out, and
+/// keeps the cells it fills (what a repaint draws).
 class CheckedModel final : public lpt::ScreenEvents {
  public:
+  CheckedModel() { clear(); }
   void put(int row, int column, std::string_view run) override {
     FUZZ_REQUIRE(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns);
     FUZZ_REQUIRE(!run.empty() && column + static_cast<int>(run.size()) - 1 <= kScreenColumns);
+    cells[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1), run.size(), run);
+    // What the terminal has room for.
+    if (column <= width) {
+      lpt::append_screen_run(text, run.substr(0, static_cast<std::size_t>(width - column + 1)), encoding,
+                             expected_glyphs);
+    }
   }
-  void line_end(bool, bool) override {}
+  void line_end(bool scrolled, bool) override {
+    if (!scrolled) return;
+    cells.erase(cells.begin());
+    cells.emplace_back(kScreenColumns, ' ');
+  }
+  void clear() { cells.assign(kScreenRows, std::string(kScreenColumns, ' ')); }
   void check() const {
     FUZZ_REQUIRE(model.row() >= 1 && model.row() <= kScreenRows);
     FUZZ_REQUIRE(model.column() >= 1 && model.column() <= kScreenColumns + 1);
   }
+  /// The glyphs a repaint on a terminal of `rows` x `width` writes: each row
+  /// up to its last cell that is not blank, cut to the width, read as part
+  /// of all the rows (a UTF-8 character may run on over the wrap).
+  std::string repaint_glyphs(int rows, int width, lpt::TextEncoding encoding) const {
+    std::string all;
+    for (const std::string& row : cells) all += row;
+    std::string glyphs;
+    for (int row = 1; row <= std::min(rows, kScreenRows); ++row) {
+      const std::string& text = cells[static_cast<std::size_t>(row - 1)];
+      const std::size_t last = text.find_last_not_of(' ');
+      const std::size_t length = last == std::string::npos ? 0 : last + 1;
+      const std::size_t begin = static_cast<std::size_t>(row - 1) * kScreenColumns;
+      lpt::append_screen_text(all, begin, begin + std::min<std::size_t>(length, width), encoding, glyphs);
+    }
+    return glyphs;
+  }
   lpt::ScreenModel model;
+  std::vector<std::string> cells;
+  /// The print call under way: its text, the terminal's width and encoding,
+  /// and the glyphs it is to write.
+  std::string_view text;
+  int width = kScreenColumns;
+  lpt::TextEncoding encoding = lpt::TextEncoding::Utf8;
+  std::string expected_glyphs;
 };
 
 class Input {
@@ -258,6 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   lpt::testing::OutputRecord record;
   record.rows = kTerminalRows[(setup / 16) % std::size(kTerminalRows)];
+  record.columns = kTerminalColumns[setup / 96];
   auto console = std::make_unique<lpt::TerminalConsole>(
       terminal.capabilities, std::make_unique<lpt::testing::RecordingOutput>(record), encoding);
   CheckedModel model;
@@ -266,25 +327,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool failing = false;
   bool started = false;  // a call made output (the terminal's cursor is known)
 
+  auto width = [&] { return effective_width(terminal, record.columns); };
+  // The width the console last asked for (a resize shows at its next call).
+  int call_width = width();
   // The bytes written by the last call, read; returns their glyphs.
   auto read_call = [&](bool closing) {
     std::string glyphs;
     for (; writes_read < record.writes.size(); ++writes_read) {
-      glyphs += read_output(terminal, record.writes[writes_read], encoding, closing, cursor);
+      glyphs += read_output(terminal, record.writes[writes_read], encoding, width(), closing, cursor);
     }
     return glyphs;
+  };
+  auto read_signal_bytes = [&](bool closing) {
+    const std::string bytes = std::move(record.signal_bytes);
+    record.signal_bytes.clear();
+    return read_output(terminal, bytes, encoding, width(), closing, cursor);
   };
   auto check_cursor = [&] {
     model.check();
     FUZZ_REQUIRE(console->cursor_column() == model.model.column());
     if (started && !failing && model.model.column() <= kScreenColumns) {
-      FUZZ_REQUIRE(cursor.row == model.model.row() && cursor.column == model.model.column());
+      FUZZ_REQUIRE(cursor.row == model.model.row() &&
+                   cursor.column == std::min(model.model.column(), call_width));
     }
   };
 
   for (int commands = 0; !input.empty() && commands < 64; ++commands) {
     const int operation = input.byte() % 6;
     started = started || operation <= 3;
+    if (operation <= 3) call_width = width();
     if (operation == 0 || operation == 1) {
       const std::string text = input.text();
       if (operation == 0) {
@@ -292,10 +363,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else {
         console->print_line(text);
       }
+      model.text = text;
+      model.width = width();
+      model.encoding = encoding;
+      model.expected_glyphs.clear();
       model.model.print_text(text, model);
       if (operation == 1) model.model.line_end(model);
       const std::string glyphs = read_call(false);
-      FUZZ_REQUIRE(failing || glyphs == lpt::screen_text(text, encoding));
+      FUZZ_REQUIRE(failing || glyphs == model.expected_glyphs);
+      // On a terminal as wide as the model, every glyph of the text.
+      FUZZ_REQUIRE(failing || width() < kScreenColumns || glyphs == lpt::screen_text(text, encoding));
     } else if (operation == 2) {
       const int row = input.signed16();
       const int column = input.signed16();
@@ -305,9 +382,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (operation == 3) {
       console->clear_screen();
       model.model.home();
+      model.clear();
       FUZZ_REQUIRE(read_call(false).empty());
     } else if (operation == 4) {
-      record.rows = kTerminalRows[input.byte() % std::size(kTerminalRows)];
+      const std::uint8_t change = input.byte();
+      if (change < 216) {
+        record.rows = kTerminalRows[change % std::size(kTerminalRows)];
+        record.columns = kTerminalColumns[change / 6 % std::size(kTerminalColumns)];
+      } else {
+        console->restore_from_signal();
+        FUZZ_REQUIRE(read_signal_bytes(true).empty());
+        console->resume_after_stop();
+        if (started) call_width = width();
+        const std::string glyphs = read_signal_bytes(false);
+        FUZZ_REQUIRE(!started || failing ||
+                     glyphs == model.repaint_glyphs(effective_height(terminal, record.rows), width(), encoding));
+        FUZZ_REQUIRE(read_call(false).empty());
+      }
     } else {
       record.fail = true;
       failing = true;
