@@ -27,14 +27,17 @@ namespace lpt {
 ///   wrap), with the terminal's autowrap off (`rmam`) so that a narrower
 ///   terminal adds no rows; on a narrower terminal nothing past its last
 ///   column is written (the width is asked at every call), so it shows the
-///   first columns of each row, cut; a line end on row 24 scrolls rows 1 to 24 up
-///   together: inside a 1-24 scroll region (`csr`) when the terminal has 24
+///   first columns of each row, cut;
+/// - a line end on row 24 scrolls rows 1 to 24 up together: inside a 1-24 scroll region (`csr`) when the terminal has 24
 ///   rows or more; on a taller terminal without `csr` by deleting row 1 and
 ///   inserting row 24 (`dl1`, `il1`); otherwise the whole terminal scrolls;
 /// - bytes are collected and written at the end of every call, so the screen
 ///   is current during every wait that follows;
 /// - the model's cells are kept (ScreenCells), so that after a stop (Ctrl+Z,
-///   then `fg`) the whole screen is drawn again over what the shell wrote.
+///   then `fg`) the whole screen is drawn again over what the shell wrote;
+///   rows below a terminal shorter than 24 rows are left out. A UTF-8
+///   character fills fewer cells of the terminal than of the model: what
+///   stood in the cells it leaves untouched shows blank after a repaint.
 ///
 /// The terminal's modes change only when the first output is made; from then
 /// on the destructor, the stop action (before the process stops for Ctrl+Z),
