@@ -14,9 +14,12 @@
 // actions, newest first, inside the handler and ends the process with
 // _exit(128 + N), N the first signal's number. Emergency actions may
 // therefore only use async-signal-safe calls (write, poll, tcsetattr, ioctl,
-// pwrite, close) on state prepared beforehand. Stop and resume actions run
-// in ordinary code but are held to the same rule, since most of them are
-// emergency actions as well.
+// pwrite, close) on state prepared beforehand. Stop actions run in ordinary
+// code but are held to the same rule, since most of them are emergency
+// actions as well. Resume actions run only in ordinary code, at a check
+// point, and may allocate; one that writes must not interleave with a write
+// the check point interrupted (the console defers its repaint until that
+// write is done).
 //
 // The handlers are installed without SA_RESTART, so a signal interrupts a
 // blocked read, write or poll (EINTR): each such place is a check point.
