@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fakes/fake_identity.h"
+#include "fakes/stopped_child.h"
 #include "platform/linux/direct_io_backend.h"
 #include "platform/linux/emergency.h"
 
@@ -129,32 +125,20 @@ TEST_F(DirectIoFixture, ASignalSetsTheLinesLowAndKeepsTheAccess) {
 }
 
 TEST_F(DirectIoFixture, AStoppedRunGoesOnWithTheLinesAsTheyWereAtTheStop) {
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // A process group of its own, with its parent outside it: a stop
-    // signal to an orphaned group (as under CI) would be discarded.
-    (void)::setpgid(0, 0);
-    for (int signal_number : {SIGTSTP, SIGCONT}) (void)::signal(signal_number, SIG_DFL);
-    install_signal_handlers();
-    auto port = make();
-    bool ok = !port->open() && !port->write_data(1);
-    log.clear();
-    (void)::raise(SIGTSTP);      // recorded by the handler
-    act_on_stop_and_continue();  // the check point: stops here until continued
-    // Data out held high across the stop: the clock's next rise finds it set.
-    ok = ok && !port->write_data(3);
-    ok = ok && log == std::vector<std::string>{"out 0x378 0", "out 0x378 1", "out 0x378 3"};
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
-  ASSERT_TRUE(WIFSTOPPED(status));
-  ASSERT_EQ(::kill(child, SIGCONT), 0);
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "lines low at the stop, as they were on continuing";
+  std::unique_ptr<PortBackend> port;
+  EXPECT_TRUE(testing::passes_across_stop_and_continue(
+      [&] {
+        port = make();
+        const bool ok = !port->open() && !port->write_data(1);
+        log.clear();
+        return ok;
+      },
+      [&] {
+        // Data out held high across the stop: the clock's next rise finds it set.
+        return !port->write_data(3) &&
+               log == std::vector<std::string>{"out 0x378 0", "out 0x378 1", "out 0x378 3"};
+      }))
+      << "lines low at the stop, as they were on continuing";
 }
 
 TEST_F(DirectIoFixture, KernelRefusalsSayWhatIsNeeded) {

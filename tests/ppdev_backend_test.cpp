@@ -3,18 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fakes/fake_ppdev_calls.h"
+#include "fakes/stopped_child.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/ppdev_calls.h"
 
@@ -192,33 +188,21 @@ TEST_F(PpdevFixture, ASignalSetsTheLinesLowAndGivesTheClaimBack) {
 }
 
 TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // A process group of its own, with its parent outside it: a stop
-    // signal to an orphaned group (as under CI) would be discarded.
-    (void)::setpgid(0, 0);
-    for (int signal_number : {SIGTSTP, SIGCONT}) (void)::signal(signal_number, SIG_DFL);
-    install_signal_handlers();
-    auto port = make();
-    bool ok = !port->open() && !port->write_data(2);
-    calls.log.clear();
-    (void)::raise(SIGTSTP);      // recorded by the handler
-    act_on_stop_and_continue();  // the check point: stops here until continued
-    ok = ok && !port->write_data(1);
-    ok = ok && calls.log ==
+  std::unique_ptr<PortBackend> port;
+  EXPECT_TRUE(testing::passes_across_stop_and_continue(
+      [&] {
+        port = make();
+        const bool ok = !port->open() && !port->write_data(2);
+        calls.log.clear();
+        return ok;
+      },
+      [&] {
+        return !port->write_data(1) &&
+               calls.log ==
                    std::vector<std::string>{"write 0", "release", "claim", "write 2", "write 1"};
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
-  ASSERT_TRUE(WIFSTOPPED(status));
-  ASSERT_EQ(::kill(child, SIGCONT), 0);
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "lines set low and claim given back at the stop, "
-                                       "claimed again with the lines as they were on continuing";
+      }))
+      << "lines set low and claim given back at the stop, "
+         "claimed again with the lines as they were on continuing";
 }
 
 }  // namespace
