@@ -124,6 +124,12 @@ void PtySession::signal(int signal_number) {
   if (kill(pid_, signal_number) != 0) throw_errno("kill " + std::to_string(pid_));
 }
 
+void PtySession::hang_up() {
+  read_available();
+  master_.reset();
+  slave_gone_ = true;
+}
+
 void PtySession::resize(int rows, int columns) {
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -150,7 +156,7 @@ void PtySession::pump(Duration wait) {
   }
   if (end_) return;
   end_ = reap_if_ended(pid_);
-  if (end_) {
+  if (end_ && master_.valid()) {
     modes_after_ = TerminalModes::of(master_.get());
     drain_after_exit();
   }

@@ -88,6 +88,11 @@ class PtySession {
   void close_input();
   /// Sends `signal_number` to the program (the process itself).
   void signal(int signal_number);
+  /// Closes the terminal's master side, as when a terminal window or an ssh
+  /// connection goes away: the kernel hangs the terminal up (SIGHUP to the
+  /// program, then end of input and EIO on writes). Nothing more is read;
+  /// the screen keeps what was read before.
+  void hang_up();
   /// Changes the terminal's size; the program gets SIGWINCH.
   void resize(int rows, int columns);
 

@@ -147,6 +147,42 @@ INSTANTIATE_TEST_SUITE_P(
       return std::get<0>(info.param).name + "_" + sigabbrev_np(std::get<1>(info.param));
     });
 
+TEST(TerminalGone, AHangUpEndsEveryWaitForAKey) {
+  struct Case {
+    const char* name;
+    std::string options;  // "missing-dir": the error report's wait
+    std::string waiting_text;
+    bool sighup_ignored;  // as under nohup: only the end of input is left
+    ProgramEnd end;
+  };
+  const std::string failed_link = " ! Failed to initialise link. Check the hardware.";
+  const std::string report = "Hit any key to return to system";
+  const std::vector<Case> cases = {
+      {"failed link", "line=silent", failed_link, false, ProgramEnd::exited(128 + SIGHUP)},
+      {"failed link, SIGHUP ignored", "line=silent", failed_link, true, ProgramEnd::exited(2)},
+      {"error report", "missing-dir", report, false, ProgramEnd::exited(128 + SIGHUP)},
+      {"error report, SIGHUP ignored", "missing-dir", report, true, ProgramEnd::exited(5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UploadDirectory dir;
+    dir.write("DATA.BIN", pattern_bytes(100));
+    const Phase phase{c.name, c.options, nullptr, false};
+    // The shell sets SIGHUP to be ignored and execs the program, which
+    // keeps it ignored as nohup expects.
+    const std::string script = c.sighup_ignored ? "trap '' HUP; exec \"$0\" \"$@\""
+                                                : "exec \"$0\" \"$@\"";
+    ProgramSpec program("/bin/sh", {"-c", script, lptsend_path(), "DATA.BIN"});
+    program.set_env("LPTSEND_PORT", port_for(phase, dir)).in_directory(dir.path());
+    PtySession session(program);
+    ASSERT_TRUE(session.wait_for_text(c.waiting_text, kRunTimeout));
+    session.pump_for(Duration(200));
+    ASSERT_FALSE(session.end()) << "did not wait for a key\n" << session.describe();
+    session.hang_up();
+    EXPECT_TRUE(session.exits_with(c.end, kRunTimeout));
+  }
+}
+
 // Stop and continue need a job-control shell: a program that leads its own
 // session on the terminal is an orphaned process group, whose stop the
 // kernel discards. bash with `set -m` runs it as a foreground job and
