@@ -1,10 +1,10 @@
 // build/lptsend given hostile names and files, on a pseudo-terminal against
 // the simulated device: names holding escape sequences, other control bytes
 // and invalid UTF-8, blanks, long names, paths that cannot lead to a file,
-// things that are no regular file, a file the user may not read, and a file
-// that changes length while it is sent. Each run must end by itself with its
-// own screen, exit status and error; the directory it looked in stays as it
-// was; no byte of the name acts on the terminal.
+// things that are no regular file and a file the user may not read (files
+// that change while they are sent: changed_file_test.cpp). Each run must end
+// by itself with its own screen, exit status and error; the directory it
+// looked in stays as it was; no byte of the name acts on the terminal.
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,16 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "pty/expected_screen.h"
 #include "pty/programs.h"
+#include "pty/run_place.h"
 #include "pty/pty_session.h"
 #include "pty/terminal_output_check.h"
 #include "pty/upload_run_fixture.h"
@@ -60,21 +59,9 @@ enum class Ending {
   ErrorReport,  // status 5, the platform's report after " 0% completed..."
 };
 
-/// A working directory with the files a case names, and a device whose save
-/// file lives elsewhere, so the directory's own state can be compared.
-struct Place {
-  UploadDirectory work;
-  UploadDirectory device;
-
-  void write(const std::string& name, const std::string& bytes) const { work.write(name, bytes); }
-  std::string file(const std::string& name) const { return work.file(name); }
-  std::string save_path() const { return device.save_path(); }
-  std::optional<std::string> received() const { return read_file(save_path()); }
-};
-
 struct Case {
   std::string label;  // the test's name
-  std::function<void(const Place&)> prepare;
+  std::function<void(const RunPlace&)> prepare;
   std::string argument;  // the whole command line
   std::string shown;     // the upload name the program derives from it
   Ending ending;
@@ -101,11 +88,11 @@ std::string upper_case(std::string text) {
 }
 
 /// Makes a file `name` holding `size` pattern bytes.
-std::function<void(const Place&)> file_of(std::string name, std::size_t size) {
-  return [name, size](const Place& place) { place.write(name, pattern_bytes(size, 7)); };
+std::function<void(const RunPlace&)> file_of(std::string name, std::size_t size) {
+  return [name, size](const RunPlace& place) { place.write(name, pattern_bytes(size, 7)); };
 }
 
-void nothing(const Place&) {}
+void nothing(const RunPlace&) {}
 
 /// A socket file bound at `path`; the socket itself is closed again.
 void make_socket(const std::string& path) {
@@ -179,7 +166,7 @@ int status_of(Ending ending) {
 }
 
 /// Runs `program` for `c` in `place` and checks all that the run must show.
-void check_run(const Case& c, const Place& place, const ProgramSpec& program) {
+void check_run(const Case& c, const RunPlace& place, const ProgramSpec& program) {
   const auto before = snapshot(place.work.path());
   PtySession session(program);
   if (c.ending == Ending::ErrorReport) {
@@ -215,7 +202,7 @@ class HostileName : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HostileName, EndsWithItsOwnScreenStatusAndErrorAndChangesNothing) {
   const Case& c = GetParam();
-  const Place place;
+  const RunPlace place;
   c.prepare(place);
   check_run(c, place,
             lptsend("sim:save=" + place.save_path(), {c.argument}).in_directory(place.work.path()));
@@ -254,23 +241,23 @@ const std::vector<Case> kPaths = {
     {"ThroughAFile", file_of("DATA.BIN", 10), "data.bin/x", "DATA.BIN/X", Ending::OpenFailed,
      "76 Path not found", ""},
     {"ALinkLoop",
-     [](const Place& place) {
+     [](const RunPlace& place) {
        std::filesystem::create_symlink("LOOP2", place.file("LOOP"));
        std::filesystem::create_symlink("LOOP", place.file("LOOP2"));
      },
      "loop", "LOOP", Ending::OpenFailed, "75 Path/File access error", ""},
     {"ADanglingLink",
-     [](const Place& place) { std::filesystem::create_symlink("GONE", place.file("LINK")); },
+     [](const RunPlace& place) { std::filesystem::create_symlink("GONE", place.file("LINK")); },
      "link", "LINK", Ending::OpenFailed, "53 File not found", ""},
     {"AFifoWithoutWriter",
-     [](const Place& place) {
+     [](const RunPlace& place) {
        if (mkfifo(place.file("FIFO").c_str(), 0644) != 0) throw_errno("mkfifo");
      },
      "fifo", "FIFO", Ending::ErrorReport,
      "Bad file mode (opening FIFO: it is a FIFO, not a regular file; only a regular file can be "
      "sent)",
      ""},
-    {"ASocket", [](const Place& place) { make_socket(place.file("SOCK")); }, "sock", "SOCK",
+    {"ASocket", [](const RunPlace& place) { make_socket(place.file("SOCK")); }, "sock", "SOCK",
      Ending::OpenFailed, "68 Device unavailable", ""},
     {"DevZero", nothing, "/dev/zero", "/DEV/ZERO", Ending::ErrorReport,
      "Bad file mode (opening /DEV/ZERO (found as /dev/zero): it is a character device, not a "
@@ -291,7 +278,7 @@ TEST(HostileFile, AFileTheUserMayNotReadFailsTheOpenCheckWithPermissionDenied) {
   constexpr const char* kSetpriv = "/usr/bin/setpriv";
   if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   if (access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is not installed";
-  const Place place;
+  const RunPlace place;
   place.write("SECRET.BIN", pattern_bytes(20));
   namespace fs = std::filesystem;
   fs::permissions(place.file("SECRET.BIN"), fs::perms(0600));
@@ -304,79 +291,6 @@ TEST(HostileFile, AFileTheUserMayNotReadFailsTheOpenCheckWithPermissionDenied) {
   as_nobody.set_env("LPTSEND_PORT", "sim:save=" + place.save_path())
       .in_directory(place.work.path());
   check_run(c, place, as_nobody);
-}
-
-/// A run of `data` as DATA.BIN that is let go on until row 8 shows a
-/// percentage, then given to `change` (which alters the file under way).
-struct ChangedRun {
-  Place place;
-  std::string data;
-  std::unique_ptr<PtySession> session;
-
-  ChangedRun(std::size_t size, const std::function<void(const std::string& path)>& change)
-      : data(pattern_bytes(size, 3)) {
-    place.write("DATA.BIN", data);
-    session = std::make_unique<PtySession>(
-        lptsend("sim:save=" + place.save_path(), {"data.bin"}).in_directory(place.work.path()));
-    const bool progressed = static_cast<bool>(session->wait_until(
-        [](const VirtualScreen& screen) {
-          const std::string row = screen.row(8);
-          return row.ends_with("% completed...") && row != " 0% completed...";
-        },
-        "a percentage on row 8", kRunTimeout));
-    EXPECT_TRUE(progressed) << session->describe();
-    if (progressed) change(place.file("DATA.BIN"));
-  }
-};
-
-TEST(HostileFile, AFileThatShrinksWhileSentEndsInTheErrorReportInputPastEndOfFile) {
-  ChangedRun run(6000, [](const std::string& path) {
-    if (truncate(path.c_str(), 0) != 0) throw_errno("truncate " + path);
-  });
-  PtySession& session = *run.session;
-  ASSERT_TRUE(session.wait_for_text(kHitAnyKey, kRunTimeout));
-  session.send(" ");
-  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(5), kRunTimeout));
-  const std::string report =
-      "Input past end of file (reading DATA.BIN: the file ended at byte 0 of 6000; it became "
-      "shorter while it was sent)";
-  EXPECT_TRUE(session.wait_for_rows({"Opening file 'DATA.BIN'", "Uploading file...",
-                                     session.row(8), report.substr(0, 80), report.substr(80),
-                                     kHitAnyKey, ""},
-                                    6, Duration(0)));
-  EXPECT_TRUE(session.row(8).ends_with("% completed...")) << session.describe();
-  EXPECT_TRUE(only_console_control_bytes(session.output()));
-  EXPECT_EQ(session.modes_after(), session.modes_before());
-  // A whole number of progress points went out, and no closing 0.
-  const std::optional<std::string> received = run.place.received();
-  ASSERT_TRUE(received);
-  EXPECT_EQ(received->size() % 256, 0u);
-  EXPECT_GE(received->size(), 512u);
-  EXPECT_LT(received->size(), run.data.size());
-  EXPECT_TRUE(*received == run.data.substr(0, received->size())) << "not a beginning of the file";
-}
-
-TEST(HostileFile, AFileThatGrowsWhileSentIsSentAtTheLengthItHadAtTheStart) {
-  const std::string appended = pattern_bytes(3000, 9);
-  ChangedRun run(3000, [&](const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << appended;
-    if (!out.flush()) throw_errno("append to " + path);
-  });
-  PtySession& session = *run.session;
-  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0), kRunTimeout));
-  EXPECT_TRUE(session.wait_for_rows(
-      {"Opening file 'DATA.BIN'", "Uploading file...", " 100% completed!", kReturning, ""}, 6,
-      Duration(0)));
-  EXPECT_TRUE(only_console_control_bytes(session.output()));
-  // The length is taken once, at the start: 3000 bytes, then the closing
-  // 0x00, although the closing read now finds the first appended byte.
-  // Compared as flags: a failure would print thousands of bytes.
-  const std::optional<std::string> received = run.place.received();
-  ASSERT_TRUE(received);
-  EXPECT_TRUE(*received == run.data + '\0') << "not the file as it was and the closing 0";
-  EXPECT_TRUE(read_file(run.place.file("DATA.BIN")) == run.data + appended)
-      << "the file was written";
 }
 
 }  // namespace
