@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,45 +237,45 @@ TEST(SignalChecks, AStuckTerminalCannotHoldTheLastResortsWrite) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
-TEST(SystemSignalChecks, ARecordedSignalEndsTheRunOnceThroughItsNormalEnd) {
-  EXPECT_EXIT(
-      {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) (void)signal(signal_number, SIG_DFL);
-        install_signal_handlers();
-        testing::MemoryFiles files;
-        Termination termination(files);
-        SystemSignalChecks signals(termination);
-        signals.check_signals();  // nothing recorded: nothing happens
-        if (signals.signal_recorded()) _exit(90);
-        raise(SIGHUP);
-        raise(SIGINT);  // masked while the first runs, recorded after it: the last resort
-        _exit(91);
-      },
-      ::testing::ExitedWithCode(128 + SIGHUP), "");
+/// In a death test's child: the program's handlers installed afresh and
+/// checks over a termination that closes `files`, handed to `body`.
+void with_program_handlers(
+    const std::function<void(testing::MemoryFiles& files, SystemSignalChecks& signals)>& body) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) (void)signal(signal_number, SIG_DFL);
+  install_signal_handlers();
+  testing::MemoryFiles files;
+  Termination termination(files);
+  SystemSignalChecks signals(termination);
+  body(files, signals);
+}
 
-  EXPECT_EXIT(
-      {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) (void)signal(signal_number, SIG_DFL);
-        install_signal_handlers();
-        testing::MemoryFiles files;
-        Termination termination(files);
-        SystemSignalChecks signals(termination);
-        raise(SIGTERM);
-        if (!signals.signal_recorded()) _exit(92);
-        int status = 0;
-        try {
-          signals.check_signals();
-          _exit(93);
-        } catch (const RunEnded& ended) {
-          status = static_cast<int>(ended.status);
-        }
-        if (files.log != std::vector<std::string>{"close_all"}) _exit(94);
-        signals.check_signals();  // the run is ending: no second end
-        if (signals.signal_recorded()) _exit(95);
-        // A run that ended otherwise still reports the signal.
-        _exit(exit_status_after(0) == status ? status : 96);
-      },
-      ::testing::ExitedWithCode(128 + SIGTERM), "");
+TEST(SystemSignalChecks, ARecordedSignalEndsTheRunOnceThroughItsNormalEnd) {
+  EXPECT_EXIT(with_program_handlers([](testing::MemoryFiles&, SystemSignalChecks& signals) {
+                signals.check_signals();  // nothing recorded: nothing happens
+                if (signals.signal_recorded()) _exit(90);
+                raise(SIGHUP);
+                raise(SIGINT);  // masked while the first runs, recorded after it: the last resort
+                _exit(91);
+              }),
+              ::testing::ExitedWithCode(128 + SIGHUP), "");
+
+  EXPECT_EXIT(with_program_handlers([](testing::MemoryFiles& files, SystemSignalChecks& signals) {
+                raise(SIGTERM);
+                if (!signals.signal_recorded()) _exit(92);
+                int status = 0;
+                try {
+                  signals.check_signals();
+                  _exit(93);
+                } catch (const RunEnded& ended) {
+                  status = static_cast<int>(ended.status);
+                }
+                if (files.log != std::vector<std::string>{"close_all"}) _exit(94);
+                signals.check_signals();  // the run is ending: no second end
+                if (signals.signal_recorded()) _exit(95);
+                // A run that ended otherwise still reports the signal.
+                _exit(exit_status_after(0) == status ? status : 96);
+              }),
+              ::testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
 }  // namespace
