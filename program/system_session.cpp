@@ -30,16 +30,6 @@ class RefusedPort final : public Port {
   PlatformError refusal_;
 };
 
-bool runs_with_set_id_privilege(IdentityCalls& calls) {
-  uid_t ruid, euid, suid;
-  gid_t rgid, egid, sgid;
-  // Unknown counts as privileged: the give-up step then decides.
-  if (calls.get_user_ids(ruid, euid, suid) != 0 || calls.get_group_ids(rgid, egid, sgid) != 0) {
-    return true;
-  }
-  return euid != ruid || suid != ruid || egid != rgid || sgid != rgid;
-}
-
 }  // namespace
 
 std::optional<int> answer_information_request(int argc, char** argv, const char* program,
@@ -59,7 +49,7 @@ std::optional<int> answer_information_request(int argc, char** argv, const char*
 Result<std::unique_ptr<SystemSession>> SystemSession::start() {
   install_signal_handlers();
   const std::unique_ptr<IdentityCalls> identity = make_system_identity_calls();
-  const bool privileged = runs_with_set_id_privilege(*identity);
+  const bool privileged = holds_set_id_privilege(*identity);
 
   Result<std::unique_ptr<PortBackend>> chosen = port_backend_from_environment();
   std::unique_ptr<PortBackend> backend;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,61 @@ TEST_F(DirectIoFixture, AStoppedRunGoesOnWithTheLinesAsTheyWereAtTheStop) {
       << "lines low at the stop, as they were on continuing";
 }
 
+/// A second terminating signal at one write of the data register (counted
+/// from 0), just before the write takes effect or just after it: the
+/// last-resort clean-up runs there, and the lines it leaves are those the
+/// process ends with, since the real handler then exits.
+class SignalAtWrite final : public PortInstructions {
+ public:
+  SignalAtWrite(int write, bool after, std::optional<std::uint8_t>& lines_at_exit)
+      : write_(write), after_(after), lines_at_exit_(lines_at_exit) {}
+  int permit(std::uint16_t, unsigned, bool) override { return 0; }
+  void out(std::uint16_t, std::uint8_t value) override {
+    const bool here = !in_handler_ && writes_++ == write_;
+    if (here && !after_) last_resort();
+    lines_ = value;
+    if (here && after_) last_resort();
+  }
+  std::uint8_t in(std::uint16_t) override { return 0; }
+
+ private:
+  void last_resort() {
+    in_handler_ = true;
+    run_emergency_actions();
+    in_handler_ = false;
+    lines_at_exit_ = lines_;
+  }
+  const int write_;
+  const bool after_;
+  std::optional<std::uint8_t>& lines_at_exit_;
+  int writes_ = 0;
+  bool in_handler_ = false;
+  std::uint8_t lines_ = 0;
+};
+
+TEST_F(DirectIoFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
+  // The writes: 3, then 0 at the stop, 3 on continuing, 1, and 0 at release.
+  for (int write = 0; write < 5; ++write) {
+    for (bool after : {false, true}) {
+      SCOPED_TRACE("write " + std::to_string(write) + (after ? ", after it" : ", before it"));
+      std::optional<std::uint8_t> lines_at_exit;
+      std::unique_ptr<PortBackend> port;
+      EXPECT_TRUE(testing::passes_across_stop_and_continue(
+          [&] {
+            port = make_direct_io_backend(
+                0x378, std::make_unique<SignalAtWrite>(write, after, lines_at_exit),
+                std::make_unique<FakeIdentity>(identity));
+            return !port->open() && !port->write_data(3);
+          },
+          [&] {
+            (void)port->write_data(1);
+            port->release();
+            return lines_at_exit == 0;
+          }));
+    }
+  }
+}
+
 TEST_F(DirectIoFixture, KernelRefusalsSayWhatIsNeeded) {
   struct Case {
     int errno_value;
@@ -226,6 +284,35 @@ TEST_F(DirectIoFixture, APrivilegeThatCannotBeGivenUpStopsTheRunWithThePortGiven
     EXPECT_EQ(failed->code, ErrorCode::PermissionDenied);
     EXPECT_NE(failed->location.find(c.says), std::string::npos) << failed->location;
     EXPECT_EQ(log.back(), "ioperm 0x378 3 off");
+  }
+}
+
+TEST(GiveUpPrivilege, AnyEffectiveOrSavedIdApartFromTheRealOneIsPrivilege) {
+  struct Case {
+    const char* what;
+    uid_t uid[3];
+    gid_t gid[3];
+    const char* fail;  // call made to fail, or ""
+    bool privileged;
+  };
+  const std::vector<Case> cases = {
+      {"an ordinary user", {1000, 1000, 1000}, {100, 100, 100}, "", false},
+      {"root", {0, 0, 0}, {0, 0, 0}, "", false},
+      {"set-user-ID root", {1000, 0, 0}, {100, 100, 100}, "", true},
+      {"only the saved user ID", {1000, 1000, 0}, {100, 100, 100}, "", true},
+      {"set-group-ID", {1000, 1000, 1000}, {100, 5, 5}, "", true},
+      {"only the saved group ID", {1000, 1000, 1000}, {100, 100, 5}, "", true},
+      {"user IDs unreadable", {1000, 1000, 1000}, {100, 100, 100}, "getresuid", true},
+      {"group IDs unreadable", {1000, 1000, 1000}, {100, 100, 100}, "getresgid", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IdentityState state;
+    std::copy(std::begin(c.uid), std::end(c.uid), state.uid);
+    std::copy(std::begin(c.gid), std::end(c.gid), state.gid);
+    if (*c.fail) state.fail[c.fail] = EPERM;
+    FakeIdentity calls(state);
+    EXPECT_EQ(holds_set_id_privilege(calls), c.privileged);
   }
 }
 

@@ -205,5 +205,97 @@ TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
          "claimed again with the lines as they were on continuing";
 }
 
+TEST_F(PpdevFixture, AClaimRefusedOnContinuingFailsEveryLaterAccess) {
+  std::unique_ptr<PortBackend> port;
+  const std::string refused = "claiming /dev/parport0 again after the run was stopped: refused";
+  EXPECT_TRUE(testing::passes_across_stop_and_continue(
+      [&] {
+        port = make();
+        const bool ok = !port->open() && !port->write_data(2);
+        calls.fail["claim"] = EBUSY;  // another program took the port meanwhile
+        calls.log.clear();
+        return ok;
+      },
+      [&] {
+        const Status write = port->write_data(1);
+        const Result<std::uint8_t> read = port->read_status();
+        const bool refused_twice = write && write->code == ErrorCode::DeviceUnavailable &&
+                                   write->location == refused && !read.ok() &&
+                                   read.error().code == ErrorCode::DeviceUnavailable &&
+                                   read.error().location == refused;
+        port->release();
+        return refused_twice &&
+               calls.log == std::vector<std::string>{"write 0", "release", "claim", "close"} &&
+               calls.open_fds == 0;
+      }))
+      << "no access reaches the driver unclaimed, and the port given back at the stop "
+         "is not given back again";
+}
+
+/// The fake's calls, with a second terminating signal at one data write
+/// (counted from 0), just before it takes effect or just after it: the
+/// last-resort clean-up runs there, and the lines it leaves are those the
+/// process ends with, since the real handler then exits.
+class SignalAtWrite final : public PpdevCalls {
+ public:
+  SignalAtWrite(FakePpdevCalls::State& state, int write, bool after,
+                std::optional<std::uint8_t>& lines_at_exit)
+      : calls_(state), state_(state), write_(write), after_(after), lines_at_exit_(lines_at_exit) {}
+  int open(const std::string& path, int& fd) override { return calls_.open(path, fd); }
+  int exclusive(int fd) override { return calls_.exclusive(fd); }
+  int claim(int fd) override { return calls_.claim(fd); }
+  int set_compatibility_mode(int fd) override { return calls_.set_compatibility_mode(fd); }
+  int set_forward_direction(int fd) override { return calls_.set_forward_direction(fd); }
+  int write_data(int fd, std::uint8_t value) override {
+    const bool here = !in_handler_ && writes_++ == write_;
+    if (here && !after_) last_resort();
+    const int e = calls_.write_data(fd, value);
+    if (here && after_) last_resort();
+    return e;
+  }
+  int read_status(int fd, std::uint8_t& value) override { return calls_.read_status(fd, value); }
+  int release(int fd) override { return calls_.release(fd); }
+  int close(int fd) override { return calls_.close(fd); }
+  std::string group_of(const std::string& path) override { return calls_.group_of(path); }
+
+ private:
+  void last_resort() {
+    in_handler_ = true;
+    run_emergency_actions();
+    in_handler_ = false;
+    lines_at_exit_ = state_.writes.empty() ? 0 : state_.writes.back();
+  }
+  FakePpdevCalls calls_;
+  const FakePpdevCalls::State& state_;
+  const int write_;
+  const bool after_;
+  std::optional<std::uint8_t>& lines_at_exit_;
+  int writes_ = 0;
+  bool in_handler_ = false;
+};
+
+TEST_F(PpdevFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
+  // The writes: 3, then 0 at the stop, 3 on continuing, 1, and 0 at release.
+  for (int write = 0; write < 5; ++write) {
+    for (bool after : {false, true}) {
+      SCOPED_TRACE("write " + std::to_string(write) + (after ? ", after it" : ", before it"));
+      calls = {};
+      std::optional<std::uint8_t> lines_at_exit;
+      std::unique_ptr<PortBackend> port;
+      EXPECT_TRUE(testing::passes_across_stop_and_continue(
+          [&] {
+            port = make_ppdev_backend_on(
+                "/dev/parport0", std::make_unique<SignalAtWrite>(calls, write, after, lines_at_exit));
+            return !port->open() && !port->write_data(3);
+          },
+          [&] {
+            (void)port->write_data(1);
+            port->release();
+            return lines_at_exit == 0;
+          }));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lpt

@@ -67,6 +67,15 @@ TEST(TimeOfDay, SinglePrecisionRoundsOnce) {
   EXPECT_EQ(clock_seconds_at({0, 0}, 12'340 * kMillisecond), 12.34f);
 }
 
+TEST(SystemClock, MonotonicNanosecondsAreTheMonotonicClocksReading) {
+  std::timespec before{}, after{};
+  ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &before), 0);
+  const std::int64_t reading = monotonic_nanoseconds();
+  ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &after), 0);
+  EXPECT_GE(reading, to_nanoseconds(before));
+  EXPECT_LE(reading, to_nanoseconds(after));
+}
+
 TEST(SystemClock, FollowsTheLocalTimeOfDayAndNeverGoesBack) {
   std::unique_ptr<Clock> clock = make_system_clock();
   const float first = clock->clock_seconds();

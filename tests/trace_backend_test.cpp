@@ -48,9 +48,14 @@ struct TraceFixture : ::testing::Test {
 
   std::unique_ptr<PortBackend> traced(std::int64_t clock_step = 7,
                                       const LinkPins& pins = pins::kLinkPins) {
+    return traced_to(path, clock_step, pins);
+  }
+  /// A trace into `where`, which TearDown leaves alone.
+  std::unique_ptr<PortBackend> traced_to(const std::string& where, std::int64_t clock_step = 7,
+                                         const LinkPins& pins = pins::kLinkPins) {
     auto backend = std::make_unique<FakeBackend>();
     fake = backend.get();
-    return make_trace_backend(std::move(backend), path, pins,
+    return make_trace_backend(std::move(backend), where, pins,
                               std::make_unique<SteppingClock>(clock_step));
   }
 
@@ -230,6 +235,49 @@ TEST_F(TraceFixture, ALongRunIsWrittenWhole) {
   ASSERT_EQ(data.size(), static_cast<std::size_t>(writes) + 1);
   EXPECT_EQ(data.back(), 0);
   for (int i = 0; i < writes; ++i) ASSERT_EQ(data[i], i & 3) << "write " << i;
+}
+
+// /dev/full opens, and every write to it fails with ENOSPC.
+const char* const kFullDevice = "/dev/full";
+const char* const kFullDeviceFailure = "writing the signal trace /dev/full: No space left on device";
+
+TEST_F(TraceFixture, AWriteOfTheTraceThatFailsFailsTheAccessThatFilledTheBuffer) {
+  auto trace = traced_to(kFullDevice);
+  ASSERT_FALSE(trace->open());
+  Status failed;
+  std::size_t accesses = 0;
+  // Far more than the buffer holds.
+  while (!failed && accesses < 100'000) {
+    failed = trace->write_data(static_cast<std::uint8_t>(++accesses & 3));
+  }
+  ASSERT_TRUE(failed);
+  EXPECT_GT(accesses, 1u) << "buffered: the first accesses write nothing out";
+  EXPECT_EQ(failed->code, ErrorCode::DeviceIoError);
+  EXPECT_EQ(failed->location, kFullDeviceFailure);
+  EXPECT_EQ(fake->writes.size(), accesses) << "the adapter had the write before the trace failed";
+
+  // The dump cannot go on: the next access fails the same way.
+  Result<std::uint8_t> status = trace->read_status();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().location, kFullDeviceFailure);
+
+  ::testing::internal::CaptureStderr();
+  trace->release();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string("lptsend: signal trace incomplete: ") + kFullDeviceFailure + "\n");
+  EXPECT_EQ(fake->releases, 1) << "the adapter is given back all the same";
+}
+
+TEST_F(TraceFixture, AWriteThatFailsAtReleaseIsToldOnStandardError) {
+  auto trace = traced_to(kFullDevice);
+  ASSERT_FALSE(trace->open());
+  for (std::uint8_t v : {8, 0, 2}) ASSERT_FALSE(trace->write_data(v));
+  ::testing::internal::CaptureStderr();
+  trace->release();
+  trace->release();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string("lptsend: signal trace incomplete: ") + kFullDeviceFailure + "\n")
+      << "told once";
 }
 
 TEST_F(TraceFixture, APathThatCannotBeOpenedFailsTheOpenBeforeAnythingIsSent) {

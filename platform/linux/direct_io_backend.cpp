@@ -42,8 +42,10 @@ class DirectIoBackend final : public PortBackend {
 
   Status write_data(std::uint8_t value) override {
     if (!open_.load(std::memory_order_relaxed)) return not_open();
-    io_->out(base_, value);
+    // Recorded before the write, so that a signal right after it still
+    // finds the lines to lower.
     last_data_.store(value, std::memory_order_relaxed);
+    io_->out(base_, value);
     return std::nullopt;
   }
 
@@ -72,7 +74,10 @@ class DirectIoBackend final : public PortBackend {
   /// any of them high; no write when they already are. Async-signal-safe:
   /// at most one out instruction.
   void lower_lines() {
-    if (last_data_.exchange(0, std::memory_order_relaxed) != 0) io_->out(base_, 0);
+    if (last_data_.load(std::memory_order_relaxed) == 0) return;
+    io_->out(base_, 0);
+    // Cleared only once the 0 is out, so that a signal before it writes it.
+    last_data_.store(0, std::memory_order_relaxed);
   }
 
   /// Before a stop, and at the last resort of a signal: only the lines. The
@@ -98,8 +103,8 @@ class DirectIoBackend final : public PortBackend {
     auto* self = static_cast<DirectIoBackend*>(context);
     const std::uint8_t parked = self->parked_data_.exchange(0);
     if (!self->open_.load() || parked == 0) return;
+    self->last_data_.store(parked, std::memory_order_relaxed);  // before, as in write_data
     self->io_->out(self->base_, parked);
-    self->last_data_.store(parked, std::memory_order_relaxed);
   }
 
   PlatformError refusal(int e) const {

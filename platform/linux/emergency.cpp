@@ -1,6 +1,7 @@
 #include "platform/linux/emergency.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <initializer_list>
 #include <pthread.h>
@@ -90,11 +91,15 @@ void run_in(Table& table, bool newest_first) {
   }
 }
 
-void set_handler(int signal_number, void (*handler)(int), std::initializer_list<int> blocked) {
+/// `handler` for `signal_number`, run with `blocked` and `also_blocked` held
+/// back (and the signal itself).
+void set_handler(int signal_number, void (*handler)(int), std::span<const int> blocked,
+                 std::initializer_list<int> also_blocked = {}) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   for (int other : blocked) sigaddset(&action.sa_mask, other);
+  for (int other : also_blocked) sigaddset(&action.sa_mask, other);
   // No SA_RESTART: a signal ends a blocked read, write or poll with EINTR,
   // and the caller's check point acts on it.
   action.sa_flags = 0;
@@ -105,23 +110,6 @@ bool is_ignored(int signal_number) {
   struct sigaction current {};
   return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
-
-/// Holds back `signals` in this thread for its lifetime.
-class SignalsBlocked {
- public:
-  explicit SignalsBlocked(std::initializer_list<int> signals) {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : signals) sigaddset(&held, signal_number);
-    (void)pthread_sigmask(SIG_BLOCK, &held, &previous_);  // fails only for a bad argument
-  }
-  ~SignalsBlocked() { (void)pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 void on_terminating_signal(int signal_number) {
   int first = 0;
@@ -136,7 +124,7 @@ void on_stop_signal(int) { stop_requested.store(true); }
 void on_continue_signal(int) { continued.store(true); }
 
 void install_stop_handler() {
-  set_handler(SIGTSTP, on_stop_signal, {SIGINT, SIGTERM, SIGHUP, SIGCONT});
+  set_handler(SIGTSTP, on_stop_signal, kRecordedSignals);
 }
 
 /// Stops the process as SIGTSTP's default action would, and returns once it
@@ -157,6 +145,19 @@ void stop_with_default_action() {
 }
 
 }  // namespace
+
+SignalsBlocked::SignalsBlocked(std::span<const int> signals) {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : signals) sigaddset(&held, signal_number);
+  (void)pthread_sigmask(SIG_BLOCK, &held, &previous_);  // fails only for a bad argument
+}
+
+SignalsBlocked::~SignalsBlocked() {
+  const int saved_errno = errno;
+  (void)pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  errno = saved_errno;
+}
 
 int register_emergency_action(EmergencyAction action, void* context) {
   return register_in(emergency_table, action, context);
@@ -183,8 +184,7 @@ void install_signal_handlers() {
   // nohup and shells without job control expect.
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     if (is_ignored(signal_number)) continue;
-    set_handler(signal_number, on_terminating_signal,
-                {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGTTOU});
+    set_handler(signal_number, on_terminating_signal, kRecordedSignals, {SIGTTOU});
   }
   if (!is_ignored(SIGTSTP)) install_stop_handler();
   set_handler(SIGCONT, on_continue_signal, {});

@@ -24,7 +24,34 @@
 // The handlers are installed without SA_RESTART, so a signal interrupts a
 // blocked read, write or poll (EINTR): each such place is a check point.
 
+#include <signal.h>
+
+#include <initializer_list>
+#include <span>
+
 namespace lpt {
+
+/// The signals whose handlers record them: the terminating SIGINT, SIGTERM
+/// and SIGHUP, then SIGTSTP and SIGCONT.
+inline constexpr int kRecordedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+
+/// Holds back `signals` in the calling thread while it lives; then sets the
+/// mask found back, leaving errno as it is. Async-signal-safe.
+class SignalsBlocked {
+ public:
+  explicit SignalsBlocked(std::span<const int> signals);
+  explicit SignalsBlocked(std::initializer_list<int> signals)
+      : SignalsBlocked(std::span<const int>(signals.begin(), signals.size())) {}
+  ~SignalsBlocked();
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+  /// The mask found: what ppoll(2) lets through while it waits.
+  const sigset_t& previous() const { return previous_; }
+
+ private:
+  sigset_t previous_;
+};
 
 using EmergencyAction = void (*)(void* context);
 

@@ -27,13 +27,8 @@ bool may_take_terminal(int fd) {
 /// Runs `set_mode` with SIGTTOU blocked, so that restoring from the
 /// background does not stop the process.
 bool set_mode_without_stop(int fd, const struct termios& mode) {
-  sigset_t ttou, previous;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  const bool masked = pthread_sigmask(SIG_BLOCK, &ttou, &previous) == 0;
-  const bool done = set_mode(fd, mode);
-  if (masked) (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return done;
+  const SignalsBlocked no_terminal_stop({SIGTTOU});
+  return set_mode(fd, mode);
 }
 
 }  // namespace

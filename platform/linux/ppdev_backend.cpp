@@ -40,8 +40,11 @@ class PpdevBackend final : public PortBackend {
     const int fd = fd_.load(std::memory_order_relaxed);
     if (fd < 0) return not_open();
     if (!claimed_.load(std::memory_order_relaxed)) return not_claimed_again();
-    if (int e = calls_->write_data(fd, value)) return refusal(PpdevStep::WriteData, e);
+    // Recorded before the write, so that a signal right after it still
+    // finds the lines to lower (after a refused write, the 0 at the end is
+    // one too many, and harmless).
     last_data_.store(value, std::memory_order_relaxed);
+    if (int e = calls_->write_data(fd, value)) return refusal(PpdevStep::WriteData, e);
     return std::nullopt;
   }
 
@@ -90,10 +93,13 @@ class PpdevBackend final : public PortBackend {
   /// any of them high, no write when they already are; then the claim given
   /// back. Async-signal-safe: ioctls on prepared values.
   void give_back(int fd) {
-    if (!claimed_.exchange(false)) return;
+    if (!claimed_.load()) return;
     if (last_data_.load(std::memory_order_relaxed) != 0 && calls_->write_data(fd, 0) == 0) {
       last_data_.store(0, std::memory_order_relaxed);
     }
+    // Cleared only once the lines are low, so that a signal before that
+    // lowers them itself (writing the 0 once more).
+    claimed_.store(false);
     (void)calls_->release(fd);
   }
 
@@ -128,9 +134,9 @@ class PpdevBackend final : public PortBackend {
     if (fd < 0 || self->claimed_.load() || self->calls_->claim(fd) != 0) return;
     self->claimed_.store(true);
     const std::uint8_t parked = self->parked_data_.exchange(0);
-    if (parked != 0 && self->calls_->write_data(fd, parked) == 0) {
-      self->last_data_.store(parked, std::memory_order_relaxed);
-    }
+    if (parked == 0) return;
+    self->last_data_.store(parked, std::memory_order_relaxed);  // before, as in write_data
+    (void)self->calls_->write_data(fd, parked);
   }
 
   PlatformError refusal(PpdevStep step, int e) const {

@@ -33,6 +33,23 @@ PlatformError failed_call(int e, const char* call) {
   return error;
 }
 
+/// The process's user and group IDs.
+struct Ids {
+  uid_t ruid, euid, suid;
+  gid_t rgid, egid, sgid;
+  bool set_uid() const { return euid != ruid || suid != ruid; }
+  bool set_gid() const { return egid != rgid || sgid != rgid; }
+};
+
+/// getresuid, then getresgid: 0, or the errno value with the failed call
+/// named in `call`.
+int read_ids(IdentityCalls& calls, Ids& ids, const char*& call) {
+  call = "getresuid";
+  if (int e = calls.get_user_ids(ids.ruid, ids.euid, ids.suid)) return e;
+  call = "getresgid";
+  return calls.get_group_ids(ids.rgid, ids.egid, ids.sgid);
+}
+
 PlatformError still_privileged(const char* detail) {
   return {ErrorCode::PermissionDenied,
           std::string(kWhat) + ": " + detail + "; the program stops rather than run privileged"};
@@ -44,37 +61,40 @@ std::unique_ptr<IdentityCalls> make_system_identity_calls() {
   return std::make_unique<SystemIdentityCalls>();
 }
 
+bool holds_set_id_privilege(IdentityCalls& calls) {
+  Ids ids;
+  const char* call;
+  return read_ids(calls, ids, call) != 0 || ids.set_uid() || ids.set_gid();
+}
+
 Status give_up_set_id_privilege(IdentityCalls& calls) {
-  uid_t ruid, euid, suid;
-  gid_t rgid, egid, sgid;
-  if (int e = calls.get_user_ids(ruid, euid, suid)) return failed_call(e, "getresuid");
-  if (int e = calls.get_group_ids(rgid, egid, sgid)) return failed_call(e, "getresgid");
-  const bool set_uid = euid != ruid || suid != ruid;
-  const bool set_gid = egid != rgid || sgid != rgid;
+  Ids found;
+  const char* call;
+  if (int e = read_ids(calls, found, call)) return failed_call(e, call);
+  const bool set_uid = found.set_uid();
+  const bool set_gid = found.set_gid();
   if (!set_uid && !set_gid) return std::nullopt;
+  const uid_t ruid = found.ruid;
+  const gid_t rgid = found.rgid;
 
   // Groups first: once the user IDs are dropped, changing groups is no
   // longer allowed.
   if (int e = calls.set_group_ids(rgid, rgid, rgid)) return failed_call(e, "setresgid");
   if (int e = calls.set_user_ids(ruid, ruid, ruid)) return failed_call(e, "setresuid");
 
-  uid_t r2, e2, s2;
-  gid_t rg2, eg2, sg2;
-  if (int e = calls.get_user_ids(r2, e2, s2)) return failed_call(e, "getresuid");
-  if (int e = calls.get_group_ids(rg2, eg2, sg2)) return failed_call(e, "getresgid");
-  if (r2 != ruid || e2 != ruid || s2 != ruid) return still_privileged("the user IDs did not change");
-  if (rg2 != rgid || eg2 != rgid || sg2 != rgid) {
-    return still_privileged("the group IDs did not change");
-  }
+  Ids now;
+  if (int e = read_ids(calls, now, call)) return failed_call(e, call);
+  if (now.ruid != ruid || now.set_uid()) return still_privileged("the user IDs did not change");
+  if (now.rgid != rgid || now.set_gid()) return still_privileged("the group IDs did not change");
   // The kernel must now refuse the old identity. A user who is root may
   // take any identity anyway; there is nothing to check then.
   if (ruid == 0) return std::nullopt;
   const uid_t minus_one_u = static_cast<uid_t>(-1);
   const gid_t minus_one_g = static_cast<gid_t>(-1);
-  if (set_uid && calls.set_user_ids(minus_one_u, euid, minus_one_u) == 0) {
+  if (set_uid && calls.set_user_ids(minus_one_u, found.euid, minus_one_u) == 0) {
     return still_privileged("the old user ID could be taken back");
   }
-  if (set_gid && calls.set_group_ids(minus_one_g, egid, minus_one_g) == 0) {
+  if (set_gid && calls.set_group_ids(minus_one_g, found.egid, minus_one_g) == 0) {
     return still_privileged("the old group ID could be taken back");
   }
   return std::nullopt;

@@ -27,6 +27,12 @@ class IdentityCalls {
 /// getresuid / getresgid / setresuid / setresgid of this process.
 std::unique_ptr<IdentityCalls> make_system_identity_calls();
 
+/// True when the process runs with more privilege than its user: an
+/// effective or saved user or group ID differs from the real one. IDs that
+/// cannot be read count as privileged (give_up_set_id_privilege then reports
+/// the failure).
+bool holds_set_id_privilege(IdentityCalls& calls);
+
 /// When the process runs with more privilege than its user (effective or
 /// saved IDs differ from the real ones), sets every group ID, then every
 /// user ID, to the real one and checks that the old effective IDs cannot be

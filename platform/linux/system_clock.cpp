@@ -12,9 +12,7 @@
 
 namespace lpt {
 
-namespace {
-
-std::int64_t monotonic_now() {
+std::int64_t monotonic_nanoseconds() {
   std::timespec now{};
   // Fails only for an unknown clock or a bad pointer; both are fixed here,
   // and a clock that stood still would hang the calibration, so stop loudly
@@ -27,6 +25,8 @@ std::int64_t monotonic_now() {
   return to_nanoseconds(now);
 }
 
+namespace {
+
 /// The local time of day now, with the monotonic reading beside it. When the
 /// wall clock or the time zone cannot be read the day starts at 0: the
 /// readings still advance correctly, only their origin is off.
@@ -34,7 +34,7 @@ ClockAnchor anchor_now() {
   ClockAnchor anchor;
   std::timespec wall{};
   const bool have_wall = clock_gettime(CLOCK_REALTIME, &wall) == 0;
-  anchor.monotonic_nanoseconds = monotonic_now();
+  anchor.monotonic_nanoseconds = monotonic_nanoseconds();
   std::tm local{};
   tzset();
   if (have_wall && localtime_r(&wall.tv_sec, &local) != nullptr) {
@@ -49,7 +49,7 @@ class SystemClock final : public Clock {
 
   /// One monotonic read (vDSO, no system call) and a little arithmetic: it
   /// is polled as fast as it can go during the delay calibration.
-  float clock_seconds() override { return clock_seconds_at(anchor_, monotonic_now()); }
+  float clock_seconds() override { return clock_seconds_at(anchor_, monotonic_nanoseconds()); }
 
  private:
   const ClockAnchor anchor_;

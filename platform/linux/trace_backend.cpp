@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/linux/emergency.h"
+#include "platform/linux/system_clock.h"
 
 namespace lpt {
 
@@ -18,12 +19,7 @@ namespace {
 
 class MonotonicClock final : public NanosecondClock {
  public:
-  std::int64_t now_ns() override {
-    timespec now{};
-    // CLOCK_MONOTONIC cannot fail on Linux; a zero reading is still ordered.
-    (void)::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-  }
+  std::int64_t now_ns() override { return monotonic_nanoseconds(); }
 };
 
 // One-character identifiers of the dump's variables.
@@ -173,8 +169,9 @@ class TraceBackend final : public PortBackend {
       const std::size_t from = flushed_.load();
       const ssize_t n = ::write(fd, buffer_ + from, committed_.load() - from);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        failed = errno_error(errno, "writing the signal trace " + path_);
+      if (n <= 0) {
+        // write(2) returning 0 for a non-empty buffer is no progress either.
+        failed = errno_error(n < 0 ? errno : EIO, "writing the signal trace " + path_);
       } else {
         flushed_.store(from + static_cast<std::size_t>(n));
       }

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <ctime>
+
+#include "platform/linux/emergency.h"
 
 namespace lpt {
 
@@ -86,23 +86,15 @@ TtyKeyboard::Readiness TtyKeyboard::wait_readable(int timeout_ms) {
 
 int TtyKeyboard::poll_once(pollfd& entry, int timeout_ms) {
   if (signals_ == nullptr || timeout_ms == 0) return poll(&entry, 1, timeout_ms);
-  sigset_t held, previous;
-  sigemptyset(&held);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) sigaddset(&held, signal_number);
-  (void)pthread_sigmask(SIG_BLOCK, &held, &previous);  // fails only for a bad argument
-  int ready = -1;
+  const SignalsBlocked held(kRecordedSignals);
   if (signals_->signal_recorded()) {
     errno = EINTR;  // came before the wait: act on it first
-  } else {
-    struct timespec limit {};
-    limit.tv_sec = timeout_ms / 1000;
-    limit.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1'000'000;
-    ready = ppoll(&entry, 1, timeout_ms < 0 ? nullptr : &limit, &previous);
+    return -1;
   }
-  const int saved_errno = errno;
-  (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = saved_errno;
-  return ready;
+  struct timespec limit {};
+  limit.tv_sec = timeout_ms / 1000;
+  limit.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1'000'000;
+  return ppoll(&entry, 1, timeout_ms < 0 ? nullptr : &limit, &held.previous());
 }
 
 bool TtyKeyboard::read_and_decode() {
