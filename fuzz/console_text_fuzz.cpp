@@ -183,20 +183,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool started = false;  // a call made output (the terminal's cursor is known)
 
   auto width = [&] { return effective_width(terminal, record.columns); };
+  auto height = [&] { return effective_height(terminal, record.rows); };
   // The width the console last asked for (a resize shows at its next call).
   int call_width = width();
   // The bytes written by the last call, read; returns their glyphs.
   auto read_call = [&](bool closing) {
     std::string glyphs;
     for (; writes_read < record.writes.size(); ++writes_read) {
-      glyphs += read_output(terminal, record.writes[writes_read], encoding, width(), closing, cursor);
+      glyphs += read_output(terminal, record.writes[writes_read], encoding, width(), height(), closing, cursor);
     }
     return glyphs;
   };
   auto read_signal_bytes = [&](bool closing) {
     const std::string bytes = std::move(record.signal_bytes);
     record.signal_bytes.clear();
-    return read_output(terminal, bytes, encoding, width(), closing, cursor);
+    return read_output(terminal, bytes, encoding, width(), height(), closing, cursor);
   };
   auto check_cursor = [&] {
     model.check();
@@ -244,6 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (change < 216) {
         record.rows = kTerminalRows[change % std::size(kTerminalRows)];
         record.columns = kTerminalColumns[change / 6 % std::size(kTerminalColumns)];
+        cursor.scroll_bottom = 0;  // a resized terminal drops its scroll region
       } else {
         console->restore_from_signal();
         FUZZ_REQUIRE(read_signal_bytes(true).empty());
@@ -251,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (started) call_width = width();
         const std::string glyphs = read_signal_bytes(false);
         FUZZ_REQUIRE(!started || failing ||
-                     glyphs == model.repaint_glyphs(effective_height(terminal, record.rows), width(), encoding));
+                     glyphs == model.repaint_glyphs(height(), width(), encoding));
         FUZZ_REQUIRE(read_call(false).empty());
       }
     } else {

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/linux/terminal_capabilities.h"
+#include "pty/utf8_character.h"
 
 namespace lpt::fuzzing {
 
@@ -60,43 +61,22 @@ inline Terminal make_terminal(TerminalCapabilities capabilities) {
       add_sequence(terminal, c.move_to(row, column), {K::Move, row, column});
     }
   }
+  // Below row 25 only the first column: the bottom row of a taller terminal.
+  for (int row = kScreenRows + 2; row <= kTallestTerminal; ++row) {
+    add_sequence(terminal, c.move_to(row, 1), {K::Move, row, 1});
+  }
   return terminal;
 }
 
-/// The terminal's cursor as the bytes move it; row 0 when unknown.
+/// The terminal's cursor as the bytes move it; row 0 when unknown. With the
+/// bottom row of the scroll region the bytes set, 0 for the whole terminal.
 struct Cursor {
   int row = 0;
   int column = 0;
+  int scroll_bottom = 0;
 };
 
 inline bool is_c0_or_del(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
-
-/// Length of the UTF-8 character at `at` (well-formed, no C1 control), or 0.
-inline std::size_t utf8_length(std::string_view bytes, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > bytes.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(bytes[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  const char32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  if (code >= 0x80 && code <= 0x9F) return 0;
-  return length;
-}
 
 /// The width and height the console works with when the terminal answers
 /// `columns` and `rows`.
@@ -112,11 +92,13 @@ inline int effective_height(const Terminal& terminal, int rows) {
 }
 
 /// Reads what the console wrote in one call to a terminal `width` columns
-/// wide; returns the glyphs' bytes. `closing`: the bytes of the destructor
-/// or the stop action (the cursor may go below row 24 and the scroll region
-/// back to the terminal's height).
+/// wide and `height` rows high; returns the glyphs' bytes. `closing`: the
+/// bytes of the destructor or the stop action (the cursor may go below row
+/// 24 and the scroll region back to the terminal's height). Otherwise the
+/// cursor goes below row 24 only to a taller terminal's bottom row, to
+/// scroll the whole terminal from there.
 inline std::string read_output(const Terminal& terminal, std::string_view bytes, TextEncoding encoding,
-                        int width, bool closing, Cursor& cursor) {
+                        int width, int height, bool closing, Cursor& cursor) {
   std::string glyphs;
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -133,19 +115,29 @@ inline std::string read_output(const Terminal& terminal, std::string_view bytes,
       using K = Effect::Kind;
       switch (found->kind) {
         case K::Move:
-          FUZZ_REQUIRE(closing ? found->column == 1 : found->row <= kScreenRows);
-          cursor = {found->row, found->column};
+          FUZZ_REQUIRE(closing ? found->column == 1
+                               : found->row <= kScreenRows ||
+                                     (found->row == height && found->column == 1));
+          cursor.row = found->row;
+          cursor.column = found->column;
           break;
         case K::Clear:
-          cursor = {1, 1};
+          cursor.row = 1;
+          cursor.column = 1;
           break;
         case K::ScrollRegion:
           FUZZ_REQUIRE(closing || found->row == kScreenRows);
-          cursor = {};  // terminals home the cursor, some not
+          cursor = {0, 0, found->row};  // terminals home the cursor, some not
           break;
-        case K::ScrollUp:
-          if (cursor.row != 0) cursor.row = std::min(cursor.row + 1, kScreenRows);
+        case K::ScrollUp: {
+          // `ind` moves down a row, or scrolls on the region's bottom row or
+          // the terminal's (a shorter one keeps row 24 of its own). A region
+          // set for a taller terminal ends at the terminal's bottom.
+          const int bottom = std::max(kScreenRows, height);
+          const int region = cursor.scroll_bottom > 0 ? std::min(cursor.scroll_bottom, bottom) : bottom;
+          if (cursor.row != 0) cursor.row = std::min(cursor.row + 1, cursor.row <= region ? region : bottom);
           break;
+        }
         case K::RowEdit:
           if (cursor.row != 0) cursor.column = 1;
           break;
@@ -156,7 +148,7 @@ inline std::string read_output(const Terminal& terminal, std::string_view bytes,
     }
     std::size_t length = 1;
     if (encoding == TextEncoding::Utf8) {
-      length = utf8_length(bytes, at);
+      length = pty::utf8_length(bytes, at);
       FUZZ_REQUIRE(length != 0);  // malformed UTF-8 or a C1 control
     } else {
       FUZZ_REQUIRE(byte < 0x80 || byte > 0x9f);

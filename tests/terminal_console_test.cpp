@@ -92,6 +92,9 @@ TEST_F(TerminalConsoleTest, ALineEndOnRowTwentyFourScrollsTheTextArea) {
       // No region: rows below 24 are kept by deleting row 1, inserting row 24.
       {"ansi", 30, "^[[H^[[J", "last^[[1;1H^[[M^[[24;1H^[[L", "^[[24;1H"},
       {"ansi", 24, "^[[H^[[J", "last^[[24;1H^J", "^[[24;1H"},
+      // Taller, with neither: the whole terminal scrolls from its own bottom
+      // row, and the cursor is put back on row 24.
+      {"vt52", 30, "^[H^[J", "last^[Y= ^J^[Y7 ", "^[Y7 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.terminal) + " with " + std::to_string(c.rows) + " rows");

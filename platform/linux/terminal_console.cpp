@@ -46,7 +46,7 @@ TerminalConsole::~TerminalConsole() {
   // the terminal takes nothing (stopped with Ctrl+S), ends the process from
   // its handler, where this console's action then writes nothing more.
   output_->end_checks();
-  if (in_program_mode_) {
+  if (modes_changed_) {
     modes_changed_ = 0;
     // Left by a write that ended the run: the screen is still the shell's.
     if (repaint_pending_ && !output_failed_) repaint();
@@ -176,8 +176,7 @@ void TerminalConsole::repaint() {
 }
 
 void TerminalConsole::enter_program_mode() {
-  if (in_program_mode_) return;
-  in_program_mode_ = true;
+  if (modes_changed_) return;
   const int rows = terminal_rows();
   prepare_signal_texts(rows);
   modes_changed_ = 1;
@@ -200,11 +199,12 @@ void TerminalConsole::scroll_text_area() {
     move_cursor(kScreenRows, 1);
     buffer_ += capabilities_.insert_row;
   } else {
-    move_cursor(kScreenRows, 1);
+    // From the terminal's own bottom row, where `ind` scrolls; a shorter
+    // terminal takes row 24 there.
+    move_cursor(std::max(rows, kScreenRows), 1);
     buffer_ += capabilities_.scroll_up;
   }
-  terminal_row_ = kScreenRows;
-  terminal_column_ = 1;
+  // Each scroll leaves the cursor where move_cursor put it.
 }
 
 void TerminalConsole::move_cursor(int row, int column) {
@@ -289,7 +289,6 @@ void TerminalConsole::prepare_signal_texts(int rows) {
   const int spare = 1 - current_signal_texts_;
   SignalTexts& texts = signal_texts_[spare];
   texts.restore_modes.assign(restore_modes(rows));
-  texts.program_modes.assign(program_modes(rows));
   for (int row = 1; row < static_cast<int>(texts.end_position.size()); ++row) {
     texts.end_position[row].assign(end_position(row, rows));
   }

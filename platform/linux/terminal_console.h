@@ -30,7 +30,8 @@ namespace lpt {
 ///   first columns of each row, cut;
 /// - a line end on row 24 scrolls rows 1 to 24 up together: inside a 1-24 scroll region (`csr`) when the terminal has 24
 ///   rows or more; on a taller terminal without `csr` by deleting row 1 and
-///   inserting row 24 (`dl1`, `il1`); otherwise the whole terminal scrolls;
+///   inserting row 24 (`dl1`, `il1`); otherwise the whole terminal scrolls
+///   (on a taller terminal the rows below 24 with it);
 /// - bytes are collected and written at the end of every call, so the screen
 ///   is current during every wait that follows;
 /// - the model's cells are kept (ScreenCells), so that after a stop (Ctrl+Z,
@@ -94,7 +95,6 @@ class TerminalConsole final : public Console, private ScreenEvents {
   /// What the signal handlers write, for one terminal height.
   struct SignalTexts {
     SignalText restore_modes;
-    SignalText program_modes;
     /// [row]: the cursor to column 1 of row 1 to 25 after the modes are
     /// restored (past the bottom: the bottom row, then a new line).
     std::array<SignalText, kScreenRows + 2> end_position;
@@ -144,7 +144,6 @@ class TerminalConsole final : public Console, private ScreenEvents {
   /// The terminal's width for the call under way.
   int columns_ = kScreenColumns;
   int prepared_rows_ = -1;
-  bool in_program_mode_ = false;
   bool output_failed_ = false;
   /// write_all is under way (a check point inside it may run the resume
   /// action); a repaint is then left to its end.
@@ -160,6 +159,8 @@ class TerminalConsole final : public Console, private ScreenEvents {
   std::array<SignalTexts, 2> signal_texts_;
   volatile std::sig_atomic_t current_signal_texts_ = 0;
   volatile std::sig_atomic_t signal_end_row_ = 1;
+  /// The program's modes are on: from the first output until the
+  /// destructor restores them.
   volatile std::sig_atomic_t modes_changed_ = 0;
 };
 

@@ -39,12 +39,7 @@ class TerminalConsoleTest : public ::testing::Test {
                                                 encoding);
   }
   /// The bytes written since the last call, readable.
-  std::string taken() {
-    const std::string all = record.all_writes();
-    const std::string fresh = all.substr(seen_);
-    seen_ = all.size();
-    return readable(fresh);
-  }
+  std::string taken() { return readable(raw_taken()); }
   /// Starts the record afresh, for a terminal of `rows` rows.
   void new_record(int rows = 24) {
     record = {};

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "pty/pty_session.h"
+#include "pty/utf8_character.h"
 
 namespace lpt::pty {
 
@@ -18,37 +19,6 @@ std::size_t console_sequence_length(std::string_view output, std::size_t index) 
     return 0;
   }
   return static_cast<std::size_t>(match.length(0));
-}
-
-/// Length of the valid UTF-8 character at `output[index]` (a byte of 0x80
-/// or more), or 0: overlong forms, surrogates, code points past U+10FFFF
-/// and the C1 controls count as invalid.
-std::size_t utf8_length(std::string_view output, std::size_t index) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(output[i]); };
-  const unsigned char lead = byte(index);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC0 && lead < 0xE0) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead < 0xF8) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (index + length > output.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(index + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(index + i) & 0x3F);
-  }
-  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  if (code >= 0x80 && code <= 0x9F) return 0;
-  return length;
 }
 
 ::testing::AssertionResult offending(std::string_view output, std::size_t index,
