@@ -70,14 +70,11 @@ class IdleKeyboard final : public Keyboard {
     ++polls;
     return {};
   }
-  std::string wait_key() override {
-    ++waits;
-    return {};
-  }
+  std::string wait_key() override { return {}; }
   bool is_interactive() const override { return false; }
+  bool input_ended() const override { return true; }
 
   std::int64_t polls = 0;
-  std::int64_t waits = 0;
 };
 
 /// Passes every access on to `inner` (not owned) and counts it.

@@ -21,6 +21,9 @@ class Keyboard {
   virtual std::string wait_key() = 0;
   /// True when keys come from a terminal (input not redirected).
   virtual bool is_interactive() const = 0;
+  /// True once no key waits and none can ever come (input at its end): from
+  /// then on poll_key and wait_key give only "".
+  virtual bool input_ended() const = 0;
 };
 
 }  // namespace lpt

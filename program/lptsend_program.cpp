@@ -1,6 +1,5 @@
 #include "program/lptsend_program.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "link/delay.h"

@@ -72,7 +72,8 @@ ExitStatus run_probe(ProbeServices& s) {
   draw(console, kKeysRow, probe_key_rows());
   for (;;) {
     const std::string key = s.keyboard.poll_key();
-    if (key == kEscKey) break;
+    // A terminal gone with SIGHUP ignored leaves nobody to type ESC.
+    if (key == kEscKey || (key.empty() && s.keyboard.input_ended())) break;
     const std::uint8_t wanted = probe_data_after_key(key, data);
     if (wanted != data) {
       data = wanted;

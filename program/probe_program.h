@@ -28,8 +28,8 @@ struct ProbeServices {
 /// The title line, then the data register set to 0 (both outputs low) and
 /// the status read. With output redirected or input not a terminal: the
 /// reading printed once, and the run ends. Otherwise the screen is cleared
-/// and the reading shown live until ESC, keys changing the outputs; on ESC
-/// the clock is lowered. Returns Completed; a port failure ends the run
+/// and the reading shown live until ESC or the end of input, keys changing
+/// the outputs; then the clock is lowered. Returns Completed; a port failure ends the run
 /// (RunEnded, PlatformFailure) before.
 ExitStatus run_probe(ProbeServices& services);
 

@@ -37,9 +37,7 @@ std::string row(const Line& line, const char* register_name, std::uint8_t value)
   char text[96];
   std::snprintf(text, sizeof text, "  pin %-2d  %-8s  %s bit %d = %d   %-4s  %s", line.pin,
                 line.name, register_name, line.bit, bit ? 1 : 0, high ? "high" : "low", line.note);
-  std::string result = text;
-  result.erase(result.find_last_not_of(' ') + 1);
-  return result;
+  return trim_right(text);
 }
 
 }  // namespace

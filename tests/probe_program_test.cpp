@@ -147,6 +147,18 @@ TEST(Probe, LiveKeysDriveTheOutputsAndEscLeavesTheClockLow) {
   EXPECT_TRUE(probe.shows("Port left with the clock low."));
 }
 
+TEST(Probe, TheEndOfInputEndsTheLiveDisplayWithTheClockLow) {
+  FakeBackend fake;
+  ProbeRun probe(fake);
+  probe.run([&](int pause) {
+    if (pause == 1) probe.keyboard.type("3");  // clock high
+    if (pause == 2) probe.keyboard.at_end = true;
+  });
+  EXPECT_EQ(probe.pauses, 2) << "the display went on after its input ended";
+  EXPECT_EQ(fake.writes, (std::vector<std::uint8_t>{0, 2, 0}));
+  EXPECT_TRUE(probe.shows("Port left with the clock low."));
+}
+
 TEST(Probe, TheLiveDisplayFollowsTheInputs) {
   FakeBackend fake;
   // Pin 12 goes high from the third reading on, then Busy's bit as well.

@@ -98,9 +98,12 @@ TEST_F(PipeInput, EndOfInputEndsEveryWait) {
   TtyKeyboard keyboard(reader());
   type("x\x1b");
   close_writer();
+  EXPECT_FALSE(keyboard.input_ended());
   EXPECT_EQ(keyboard.wait_key(), "x");
+  EXPECT_FALSE(keyboard.input_ended()) << "an ESC still waits";
   EXPECT_EQ(keyboard.wait_key(), kEsc);  // the last ESC is not lost
   for (int again = 0; again < 3; ++again) {
+    EXPECT_TRUE(keyboard.input_ended());
     EXPECT_EQ(keyboard.wait_key(), "");
     EXPECT_EQ(keyboard.poll_key(), "");
   }

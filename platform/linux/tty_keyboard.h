@@ -56,6 +56,9 @@ class TtyKeyboard final : public Keyboard {
   std::string wait_key() override;
   /// True when `fd` is a terminal.
   bool is_interactive() const override { return terminal_mode_.is_terminal(); }
+  bool input_ended() const override {
+    return ended_ && !decoder_.has_key() && !decoder_.awaiting_more();
+  }
 
  private:
   using Clock = std::chrono::steady_clock;

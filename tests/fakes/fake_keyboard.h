@@ -27,12 +27,15 @@ class FakeKeyboard final : public Keyboard {
     return poll_key();
   }
   bool is_interactive() const override { return interactive; }
+  bool input_ended() const override { return at_end && keys_.empty(); }
 
   std::size_t waiting() const { return keys_.size(); }
 
   int polls = 0;
   int waits = 0;
   bool interactive = true;
+  /// Input at its end once the queued keys are taken.
+  bool at_end = false;
 
  private:
   std::deque<std::string> keys_;
