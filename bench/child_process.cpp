@@ -31,10 +31,11 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return result;
 }
 
-}  // namespace
-
-ProcessRun run_process(const std::vector<std::string>& argv,
-                       const std::vector<std::string>& extra_env, bool capture) {
+/// run_process. When the program cannot start: a message, then with
+/// `must_start` the end of the benchmark (status 2), without a run whose
+/// exit_status is -1.
+ProcessRun spawn_and_wait(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& extra_env, bool capture, bool must_start) {
   std::vector<std::string> arguments = argv;
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
@@ -58,7 +59,16 @@ ProcessRun run_process(const std::vector<std::string>& argv,
   const int spawned = posix_spawnp(&pid, arguments[0].c_str(), &actions, nullptr,
                                    argv_pointers.data(), env_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) fail("starting " + arguments[0], spawned);
+  if (spawned != 0) {
+    if (must_start) fail("starting " + arguments[0], spawned);
+    std::fprintf(stderr, "lptsend-bench: starting %s: %s\n", arguments[0].c_str(),
+                 std::strerror(spawned));
+    if (capture) {
+      close(pipe_ends[0]);
+      close(pipe_ends[1]);
+    }
+    return {};
+  }
 
   ProcessRun run;
   if (capture) {
@@ -83,13 +93,20 @@ ProcessRun run_process(const std::vector<std::string>& argv,
   return run;
 }
 
+}  // namespace
+
+ProcessRun run_process(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& extra_env, bool capture) {
+  return spawn_and_wait(argv, extra_env, capture, true);
+}
+
 std::map<std::string, std::int64_t> count_system_calls(const std::vector<std::string>& argv,
                                                        const std::vector<std::string>& extra_env,
                                                        const std::string& summary_path) {
   std::vector<std::string> traced = {"strace", "-c", "-f", "-o", summary_path};
   traced.insert(traced.end(), argv.begin(), argv.end());
   std::map<std::string, std::int64_t> calls;
-  if (run_process(traced, extra_env, false).exit_status < 0) return calls;
+  if (spawn_and_wait(traced, extra_env, false, false).exit_status < 0) return calls;
 
   // Rows: % time, seconds, usecs/call, calls, [errors,] syscall.
   std::ifstream summary(summary_path);

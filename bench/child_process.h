@@ -28,7 +28,7 @@ ProcessRun run_process(const std::vector<std::string>& argv,
 /// Runs `argv` as run_process does (output to /dev/null) under
 /// `strace -c -f`, following every thread and child, and gives the calls per
 /// system call name. `summary_path` receives strace's table. An empty map
-/// when strace fails.
+/// when strace fails or cannot start (said on standard error).
 std::map<std::string, std::int64_t> count_system_calls(const std::vector<std::string>& argv,
                                                        const std::vector<std::string>& extra_env,
                                                        const std::string& summary_path);

@@ -23,6 +23,17 @@ struct ProcessFigureSetup {
   bool count_system_calls = true;
 };
 
+inline constexpr std::int64_t kKiB = 1024;
+
+/// Progress points of an N-byte file: the steps k <= N with k mod 256 = 255.
+inline std::int64_t progress_points(std::int64_t bytes) { return (bytes + 1) / 256; }
+
+/// The helper's command for one upload of the file at `path` at ips_count 0.
+inline std::vector<std::string> upload_command(const ProcessFigureSetup& setup,
+                                               const std::string& path) {
+  return {setup.upload_helper, path, "0"};
+}
+
 /// Figures 4 (platform calls per byte, with counting stand-ins), 5 and 6,
 /// from uploads of sparse files at ips_count 0 in processes of their own.
 void add_upload_figures(ScratchDir& scratch, const ProcessFigureSetup& setup,

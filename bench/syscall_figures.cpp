@@ -13,13 +13,10 @@ namespace lpt::bench {
 
 namespace {
 
-constexpr std::int64_t kKiB = 1024;
 constexpr std::int64_t kBuffer = 64 * kKiB;  // the disk files' read-ahead
 const std::set<std::string> kStatCalls = {"fstat", "newfstatat", "statx"};
 
 using Calls = std::map<std::string, std::int64_t>;
-
-std::int64_t progress_points(std::int64_t bytes) { return (bytes + 1) / 256; }
 
 /// The calls the larger run made beyond the smaller one, by name (only the
 /// names whose count differs).
@@ -78,12 +75,17 @@ void add_system_call_figures(ScratchDir& scratch, const ProcessFigureSetup& setu
   if (!setup.count_system_calls) return;
 
   // In-process at ips_count 0: 16 MiB more are 256 buffers and 65536
-  // progress points more, and must cost nothing else.
+  // progress points more, and must cost nothing else. --plain: without the
+  // timing references, whose clock readings are no part of the upload.
   const std::int64_t small = kKiB;
   const std::int64_t large = small + 256 * kBuffer;
   Pair helper = count_pair(
       scratch, "helper-", small, large,
-      [&](const std::string& path) { return std::vector<std::string>{setup.upload_helper, path, "0"}; },
+      [&](const std::string& path) {
+        std::vector<std::string> command = upload_command(setup, path);
+        command.push_back("--plain");
+        return command;
+      },
       {});
   if (!helper.ran) {
     figures.push_back({"4c system calls, in-process", "strace did not run", "", Verdict::NotMet});

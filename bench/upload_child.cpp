@@ -13,7 +13,6 @@
 // Prints one line of key=value figures:
 //   status      how the run ended (0 completed)
 //   bytes       the file's length
-//   exchanges   exchanges of the transfer (port writes after the open / 24)
 //   writes, reads   port accesses of the transfer
 //   byte_reads, length_calls   read_next_byte and file_length calls
 //   console_calls, key_polls, clock_reads   the other services, same span
@@ -105,11 +104,10 @@ int main(int argc, char** argv) {
   const std::int64_t writes = rig.counting_port().writes - rig.files().writes_at_open;
   const std::int64_t reads = rig.counting_port().reads - rig.files().reads_at_open;
   std::printf(
-      "status=%d bytes=%lld exchanges=%lld writes=%lld reads=%lld byte_reads=%lld "
+      "status=%d bytes=%lld writes=%lld reads=%lld byte_reads=%lld "
       "length_calls=%lld console_calls=%lld key_polls=%lld clock_reads=%lld segment_ps=%lld "
       "reference_ps=%lld ratio_ppm=%lld\n",
-      static_cast<int>(ended), static_cast<long long>(status.st_size),
-      static_cast<long long>(writes / 24), static_cast<long long>(writes),
+      static_cast<int>(ended), static_cast<long long>(status.st_size), static_cast<long long>(writes),
       static_cast<long long>(reads), static_cast<long long>(rig.files().byte_reads),
       static_cast<long long>(rig.files().length_calls),
       static_cast<long long>(rig.console.calls - console_at_open),

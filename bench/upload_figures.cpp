@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 #include <map>
 
 #include "bench/child_process.h"
@@ -14,7 +13,6 @@ namespace lpt::bench {
 
 namespace {
 
-constexpr std::int64_t kKiB = 1024;
 constexpr std::int64_t kMiB = 1024 * kKiB;
 
 struct Upload {
@@ -23,10 +21,6 @@ struct Upload {
   std::int64_t max_rss_kib = 0;
   bool ran = false;
 };
-
-std::vector<std::string> upload_command(const ProcessFigureSetup& setup, const std::string& path) {
-  return {setup.upload_helper, path, "0"};
-}
 
 Upload result_of(ProcessRun run, std::int64_t bytes) {
   Upload result;
@@ -63,9 +57,6 @@ std::string size_text(std::int64_t bytes) {
   if (bytes % kKiB == 0) return format("%lld KiB", static_cast<long long>(bytes / kKiB));
   return format("%lld B", static_cast<long long>(bytes));
 }
-
-/// Progress points of an N-byte file: the steps k <= N with k mod 256 = 255.
-std::int64_t progress_points(std::int64_t bytes) { return (bytes + 1) / 256; }
 
 /// Whether every count of the transfer is what one exchange per step and
 /// the progress points give; `why` names the first that is not.
@@ -170,15 +161,14 @@ void add_upload_figures(ScratchDir& scratch, const ProcessFigureSetup& setup,
                             mid_ratio, large_ratio, median(small_ns), ns_per_byte(mid),
                             ns_per_byte(large), size_text(largest).c_str(), large_seconds),
                      "within 10 %", verdict_of(flat)});
-  bool exact = true;
-  std::string exchanges;
-  for (const Upload* run : std::initializer_list<const Upload*>{&small, &mid, &large}) {
-    const std::int64_t got = run->fields.at("exchanges");
-    exact = exact && got == run->bytes + 1 && run->fields.at("writes") % 24 == 0;
-    exchanges += (exchanges.empty() ? "" : ", ") + std::to_string(got);
-  }
-  figures.push_back({"6b exchanges", exchanges + (exact ? ": N + 1 each" : " (not N + 1)"),
-                     "exactly N + 1, past 16,777,216", verdict_of(exact && largest > 16'777'216)});
+  // Figure 4a's counts already hold every run to 24 (N + 1) writes; what
+  // this adds is that the largest run goes past 16,777,216.
+  figures.push_back({"6b exchanges",
+                     all_counts ? format("N + 1 each, %lld for %s", static_cast<long long>(largest + 1),
+                                         size_text(largest).c_str())
+                                : why,
+                     "exactly N + 1, past 16,777,216",
+                     verdict_of(all_counts && largest > 16'777'216)});
 }
 
 }  // namespace lpt::bench

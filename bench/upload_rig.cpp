@@ -39,8 +39,9 @@ UploadRig::UploadRig(const std::string& path, std::int32_t ips_count, bool count
     std::abort();
   }
   backend_ = std::move(backend.value());
-  // The counting port exists either way so that files_ can refer to it; it
-  // sits in the path only with count_port.
+  // The counting port is made either way, so that counting_port() always
+  // has one to give (its counts stay 0 without count_port); only with
+  // count_port does it sit in the path and files_ watch it.
   errors_ = std::make_unique<ErrorReport>(console, keyboard, *termination_);
   reporting_port_ = std::make_unique<ReportingPort>(*backend_, *errors_);
   counting_port_ = std::make_unique<CountingPort>(*reporting_port_);

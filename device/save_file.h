@@ -42,8 +42,6 @@ class SaveFile final : public ReceivedSink {
   /// call after the emergency action ran, do nothing. An error names the path.
   Status finish();
 
-  const std::string& path() const { return path_; }
-
  private:
   /// Writes the gathered part of the chunk at its place in the file. The
   /// place is fixed, so writing it again (the emergency action after an

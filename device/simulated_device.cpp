@@ -37,11 +37,14 @@ void SimulatedDevice::port_out(std::uint16_t address, std::uint8_t value) {
   data_ = value;
   const bool clock_was_high = (before & pins::kClock) != 0;
   const bool clock_is_high = (value & pins::kClock) != 0;
-  if (clock_is_high && !clock_was_high) first_pulse_begun_ = true;
+  const bool rising = clock_is_high && !clock_was_high;
+  // Counted before the check: the write that begins the first pulse is
+  // already held to the rules of a begun pulse.
+  if (rising) ++pulses_;
 
   check_wire_rules(before, value);
 
-  if (clock_is_high && !clock_was_high) rising_edge((value & pins::kDataOut) != 0);
+  if (rising) rising_edge((value & pins::kDataOut) != 0);
   if (clock_was_high && !clock_is_high) falling_edge();
 }
 
@@ -64,7 +67,7 @@ void SimulatedDevice::check_wire_rules(std::uint8_t before, std::uint8_t after) 
   if ((before & pins::kClock) != 0 && (changed & pins::kDataOut) != 0) {
     breach("data out changed while the clock was high", before, after);
   }
-  if (first_pulse_begun_ && (after & kHeldLowBits) != 0) {
+  if (pulses_ > 0 && (after & kHeldLowBits) != 0) {
     breach("data bits 2 to 7 set after the first clock pulse began", before, after);
   }
   if ((changed & pins::kClock) != 0 && (changed & static_cast<std::uint8_t>(~pins::kClock)) != 0) {
@@ -85,7 +88,6 @@ void SimulatedDevice::record_breach(const char* text) {
 }
 
 void SimulatedDevice::rising_edge(bool data_out) {
-  ++pulses_;
   // No device at the other end, or one gone: nothing takes the pulse.
   if (gone_silent_ || options_.line == SimOptions::Line::Silent) return;
   const bool exchange_starts = linked_ && bits_done_ == 0;

@@ -80,8 +80,6 @@ class SimulatedDevice final : public Port {
   std::int64_t exchanges_since_link() const { return exchanges_since_link_; }
   /// True from the moment a device with silent-at=K reaches exchange K.
   bool gone_silent() const { return gone_silent_; }
-  /// The last value written to data_port (0 before any write).
-  std::uint8_t data_lines() const { return data_; }
 
   /// One readable text per wire-rule breach, in order, at most
   /// kMaxBreachTexts: which write (1-based), its value and the one before,
@@ -107,7 +105,6 @@ class SimulatedDevice final : public Port {
   // The wire as last written.
   std::uint8_t data_ = 0;
   std::int64_t writes_ = 0;
-  bool first_pulse_begun_ = false;
 
   // The shift register.
   std::uint8_t receiving_ = 0;  // bits sampled so far, newest in bit 0

@@ -21,17 +21,26 @@ namespace {
 
 using testing::Rig;
 
-/// The link's port straight over a backend; a failure fails the test.
+/// The link's port straight over a backend. A failed write goes to
+/// `failures` (not owned) when given; without, it fails the test.
 class BackendPort final : public Port {
  public:
-  explicit BackendPort(PortBackend& backend) : backend_(backend) {}
+  explicit BackendPort(PortBackend& backend, std::vector<std::string>* failures = nullptr)
+      : backend_(backend), failures_(failures) {}
   void port_out(std::uint16_t, std::uint8_t value) override {
-    if (Status failed = backend_.write_data(value)) ADD_FAILURE() << failed->location;
+    Status failed = backend_.write_data(value);
+    if (!failed) return;
+    if (failures_ != nullptr) {
+      failures_->push_back(failed->location);
+    } else {
+      ADD_FAILURE() << failed->location;
+    }
   }
   std::uint8_t port_in(std::uint16_t) override { return backend_.read_status().value(); }
 
  private:
   PortBackend& backend_;
+  std::vector<std::string>* const failures_;
 };
 
 /// A fresh path in a directory of this test's own, removed afterwards.
@@ -114,6 +123,46 @@ TEST_F(SaveFileTest, FailuresNameTheOptionOrThePath) {
   EXPECT_EQ(failed->code, ErrorCode::FileNotFound);
   EXPECT_EQ(failed->location, "creating the simulated device's save file " + unreachable +
                                   ": No such file or directory");
+}
+
+TEST_F(SaveFileTest, AFailedChunkWriteIsToldOnceByTheWriteThatFlushesItAndNotAtRelease) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Result<std::unique_ptr<PortBackend>> made = make_simulated_backend("save=/dev/full");
+  ASSERT_TRUE(made.ok()) << made.error().location;
+  PortBackend& backend = *made.value();
+  ASSERT_FALSE(backend.open());
+
+  std::vector<std::string> failures;
+  BackendPort port(backend, &failures);
+  Rig rig(port);
+  bring_up_link(rig.platform, rig.delay, rig.link);
+  const auto exchange = [&](std::size_t n) {
+    float reply = -1.0f;
+    rig.link.exchange_byte(static_cast<std::int16_t>(n & 0xFF), reply);
+    return reply;
+  };
+  for (std::size_t n = 0; n + 1 < SaveFile::kChunkBytes; ++n) {
+    ASSERT_EQ(exchange(n), static_cast<float>(n % 256));
+  }
+  ASSERT_EQ(failures, std::vector<std::string>{});
+
+  // The chunk's last byte fills it: the write that completes that byte
+  // writes the chunk and is told the failure.
+  EXPECT_EQ(exchange(SaveFile::kChunkBytes - 1), static_cast<float>((SaveFile::kChunkBytes - 1) % 256));
+  const std::vector<std::string> told = {
+      "writing the simulated device's save file /dev/full: No space left on device"};
+  ASSERT_EQ(failures, told);
+
+  // The device answers on; a second chunk's worth is dropped, not told again.
+  for (std::size_t n = SaveFile::kChunkBytes; n < 2 * SaveFile::kChunkBytes + 1000; ++n) {
+    ASSERT_EQ(exchange(n), static_cast<float>(n % 256));
+  }
+  EXPECT_EQ(failures, told);
+
+  ::testing::internal::CaptureStderr();
+  backend.release();
+  backend.release();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(SaveFileTest, TheLastResortOfASecondSignalStillLeavesTheWholeRecord) {
