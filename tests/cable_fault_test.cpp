@@ -25,6 +25,7 @@
 namespace lpt {
 namespace {
 
+using testing::file_bytes;
 using testing::Rig;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -40,12 +41,6 @@ class ReadCountingPort final : public Port {
   Port* target = nullptr;
   std::int64_t reads = 0;
 };
-
-Bytes file_of(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  return bytes;
-}
 
 /// What the device should have saved, from the bytes the PC sent in its
 /// exchanges (the file, then the closing 0x00) and how many it made.
@@ -152,7 +147,7 @@ class CableFaultTest : public ::testing::Test {
     Rig rig(wire, "F.BIN");
     ReportingPort reporting(backend, rig.errors);
     wire.target = &reporting;
-    const Bytes file = file_of(c.file_size);
+    const Bytes file = file_bytes(c.file_size);
     rig.files.add("F.BIN", file);
 
     const ExitStatus status = rig.run([&] { run_upload(rig.platform, rig.delay, rig.link); });

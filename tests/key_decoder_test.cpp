@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
+
 namespace lpt {
 namespace {
 
 using Keys = std::vector<std::string>;
 
 std::string key(ScanCode scan) { return extended_key(scan); }
-const std::string kEsc = "\x1b";
 const std::string kUnknown = extended_key(ScanCode::Unknown);
 
 /// Feeds `bytes`, then reports the keys decoded before and after a pause
@@ -57,11 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ordinary_bytes", "a\r\x03\x7f", {"a", "\r", "\x03", "\x7f"}, {}},
         Case{"nul_byte", std::string(1, '\0'), {std::string(1, '\0')}, {}},
         Case{"high_byte", "\xfe", {"\xfe"}, {}},
-        Case{"lone_esc_waits_for_pause", "\x1b", {}, {kEsc}},
-        Case{"esc_esc", "\x1b\x1b", {kEsc}, {kEsc}},
-        Case{"esc_then_letter", "\x1bx", {kEsc, "x"}, {}},
-        Case{"esc_then_cr", "\x1b\r", {kEsc, "\r"}, {}},
-        Case{"keys_around_esc", "a\x1b" "b", {"a", kEsc, "b"}, {}},
+        Case{"lone_esc_waits_for_pause", "\x1b", {}, {kEscKey}},
+        Case{"esc_esc", "\x1b\x1b", {kEscKey}, {kEscKey}},
+        Case{"esc_then_letter", "\x1bx", {kEscKey, "x"}, {}},
+        Case{"esc_then_cr", "\x1b\r", {kEscKey, "\r"}, {}},
+        Case{"keys_around_esc", "a\x1b" "b", {"a", kEscKey, "b"}, {}},
         // CSI cursor and editing keys.
         Case{"csi_up", "\x1b[A", {key(ScanCode::Up)}, {}},
         Case{"csi_down", "\x1b[B", {key(ScanCode::Down)}, {}},
@@ -117,12 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"linux_cut_by_pause", "\x1b[[", {}, {kUnknown}},
         Case{"csi_broken_by_esc", "\x1b[1\x1b[B", {kUnknown, key(ScanCode::Down)}, {}},
         Case{"csi_broken_by_control", "\x1b[\r", {kUnknown, "\r"}, {}},
-        Case{"ss3_broken_by_esc", "\x1bO\x1b", {kUnknown}, {kEsc}},
+        Case{"ss3_broken_by_esc", "\x1bO\x1b", {kUnknown}, {kEscKey}},
         Case{"linux_broken_by_control", "\x1b[[\t", {kUnknown, "\t"}, {}},
         // Several keys in one burst keep their order.
         Case{"burst", "x\x1b[A\x1bOPy\x1b[6~\x1b",
              {"x", key(ScanCode::Up), key(ScanCode::F1), "y", key(ScanCode::PageDown)},
-             {kEsc}}),
+             {kEscKey}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoder, ExtendedKeysAreCodeZeroThenScanCode) {

@@ -12,6 +12,7 @@
 namespace lpt {
 namespace {
 
+using testing::file_bytes;
 using testing::MemoryFiles;
 using testing::Rig;
 using testing::ScriptedDevice;
@@ -28,12 +29,6 @@ TEST(ProgressPercentage, RoundsTheQuotientOnceToSinglePrecision) {
   for (const Case& c : cases) {
     EXPECT_EQ(progress_percentage(c.position, c.length), c.shown) << c.position << "/" << c.length;
   }
-}
-
-std::vector<std::uint8_t> file_bytes(std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  return bytes;
 }
 
 /// A transfer of `bytes` as file "F.BIN" against `device`.
@@ -81,8 +76,10 @@ TEST(TransferFile, SendsEveryByteThenAClosingZeroWithProgressPoints) {
     EXPECT_EQ(t.rig.delay.units_spent(), 27 * (c.size + 1) + 301 * c.progress.size());
     EXPECT_EQ(t.rig.keyboard.polls, static_cast<int>(c.progress.size()));
     EXPECT_EQ(t.rig.console.row_text(8), " 100% completed!");
-    EXPECT_EQ(t.rig.console.row(8).substr(0, 18), " 100% completed!  ");
-    EXPECT_EQ(t.rig.console.lines().back(), "");
+    const auto& lines = t.rig.console.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{" 100% completed!  ", "Now returning to command prompt...", ""}));
     EXPECT_FALSE(t.rig.files.any_open());
   }
 }

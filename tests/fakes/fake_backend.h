@@ -1,6 +1,7 @@
 #pragma once
 // An adapter without hardware: records what is written, answers reads from
-// a function of the read's number, and can be made to refuse.
+// a function of the read's number, and can be made to refuse, from a chosen
+// write or read on.
 
 #include <cstdint>
 #include <functional>
@@ -15,17 +16,17 @@ namespace lpt::testing {
 class FakeBackend final : public PortBackend {
  public:
   Status open() override {
-    ++opens;
     if (open_error) return open_error;
     is_open = true;
     return std::nullopt;
   }
   Status write_data(std::uint8_t value) override {
-    if (write_error) return write_error;
+    if (write_error && writes.size() >= write_error_from) return write_error;
     writes.push_back(value);
     return std::nullopt;
   }
   Result<std::uint8_t> read_status() override {
+    if (read_error && reads >= read_error_from) return *read_error;
     const std::uint8_t value = status ? status(reads) : 0;
     ++reads;
     return value;
@@ -39,11 +40,17 @@ class FakeBackend final : public PortBackend {
 
   std::string name = "fake";
   std::optional<PlatformError> open_error;
+  /// Returned by write number `write_error_from` (0-based) and every later one.
   std::optional<PlatformError> write_error;
+  std::size_t write_error_from = 0;
+  /// Returned by read number `read_error_from` (0-based) and every later one.
+  std::optional<PlatformError> read_error;
+  int read_error_from = 0;
   /// Status register at read number n (0-based); 0 when unset.
   std::function<std::uint8_t(int)> status;
+  /// The writes that succeeded, in order.
   std::vector<std::uint8_t> writes;
-  int opens = 0;
+  /// How many reads succeeded.
   int reads = 0;
   int releases = 0;
   bool is_open = false;

@@ -15,14 +15,11 @@ class FakeClock final : public Clock {
       : now_(start), step_(step) {}
 
   float clock_seconds() override {
-    ++readings;
     const float reading = static_cast<float>(now_);
     now_ += step_;
     if (now_ >= 86400.0) now_ -= 86400.0;
     return reading;
   }
-
-  int readings = 0;
 
  private:
   double now_;

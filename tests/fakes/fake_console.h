@@ -27,14 +27,12 @@ class FakeConsole final : public Console, private ScreenEvents {
   }
   void print_text(std::string_view text) override {
     model_.print_text(text, *this);
-    transcript_ += text;
   }
   void print_line(std::string_view text) override {
     print_text(text);
     model_.line_end(*this);
     lines_.push_back(pending_line_);
     pending_line_.clear();
-    transcript_ += '\n';
   }
   bool is_interactive() const override { return interactive; }
   int cursor_column() const override { return model_.column(); }
@@ -50,10 +48,7 @@ class FakeConsole final : public Console, private ScreenEvents {
   int cursor_row() const { return model_.row(); }
   /// Every print_line's text (what print_text put before it included), in order.
   const std::vector<std::string>& lines() const { return lines_; }
-  /// Every text written, a '\n' for each print_line.
-  const std::string& transcript() const { return transcript_; }
   const std::vector<std::string>& log() const { return log_; }
-  int scrolls() const { return scrolls_; }
 
   bool interactive = true;
 
@@ -68,7 +63,6 @@ class FakeConsole final : public Console, private ScreenEvents {
   }
   void line_end(bool scrolled, bool) override {
     if (!scrolled) return;
-    ++scrolls_;
     for (int r = 0; r + 1 < kScreenRows; ++r) rows_[r] = rows_[r + 1];
     rows_[kScreenRows - 1].assign(kScreenColumns, ' ');
   }
@@ -78,8 +72,6 @@ class FakeConsole final : public Console, private ScreenEvents {
   std::vector<std::string> lines_;
   std::vector<std::string> log_;
   std::string pending_line_;
-  std::string transcript_;
-  int scrolls_ = 0;
 };
 
 }  // namespace lpt::testing

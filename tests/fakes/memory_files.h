@@ -57,7 +57,6 @@ class MemoryFiles final : public Files {
     return s;
   }
   Status read_next_byte(char& buffer) override {
-    ++reads;
     if (!open_) return PlatformError{ErrorCode::BadFileNameOrNumber, "reading: no file open"};
     if (position_ >= open_->size) {
       buffer = 0;
@@ -71,7 +70,6 @@ class MemoryFiles final : public Files {
     return std::nullopt;
   }
   Result<std::int64_t> file_length() override {
-    ++length_calls;
     if (!open_) return PlatformError{ErrorCode::BadFileNameOrNumber, "length: no file open"};
     const std::int64_t size = open_->size;
     if (after_length) after_length();
@@ -90,8 +88,6 @@ class MemoryFiles final : public Files {
   bool any_open() const { return open_ != nullptr || input_open_; }
 
   std::vector<std::string> log;
-  std::int64_t reads = 0;
-  int length_calls = 0;
   /// Called after each byte read with the new position (to model a file that
   /// changes while it is sent).
   std::function<void(std::int64_t)> after_read;
@@ -117,5 +113,13 @@ class MemoryFiles final : public Files {
   std::string open_name_;
   std::int64_t position_ = 0;
 };
+
+/// Contents for a test file of `size` bytes: byte i is (i * 37 + 11) mod 256,
+/// so neighbouring bytes differ and the run repeats only every 256 bytes.
+inline std::vector<std::uint8_t> file_bytes(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  return bytes;
+}
 
 }  // namespace lpt::testing
