@@ -16,12 +16,9 @@
 #include "pty/run_place.h"
 #include "pty/terminal_output_check.h"
 #include "pty/upload_run_fixture.h"
-#include "pty/virtual_screen.h"
 
 namespace lpt::pty {
 namespace {
-
-constexpr const char* kHitAnyKey = "Hit any key to return to system";
 
 /// A run of `data` as DATA.BIN that is let go on until row 8 shows a
 /// percentage, then given to `change` (which alters the file under way).
@@ -35,12 +32,7 @@ struct ChangedRun {
     place.write("DATA.BIN", data);
     session = std::make_unique<PtySession>(
         lptsend("sim:save=" + place.save_path(), {"data.bin"}).in_directory(place.work.path()));
-    const bool progressed = static_cast<bool>(session->wait_until(
-        [](const VirtualScreen& screen) {
-          const std::string row = screen.row(8);
-          return row.ends_with("% completed...") && row != " 0% completed...";
-        },
-        "a percentage on row 8", kRunTimeout));
+    const bool progressed = static_cast<bool>(wait_for_progress(*session));
     EXPECT_TRUE(progressed) << session->describe();
     if (progressed) change(place.file("DATA.BIN"));
   }

@@ -1,6 +1,6 @@
 #pragma once
 // Starting a program under test: its command line, its environment, and how
-// it ended.
+// it ended; and the few system calls the harness shares.
 
 #include <sys/types.h>
 
@@ -11,12 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "pty/unique_fd.h"
+
 namespace lpt::pty {
 
 using Duration = std::chrono::milliseconds;
 
 /// How long a wait of the harness lasts before it gives up and fails.
 inline constexpr Duration kDefaultTimeout{5000};
+
+/// How long output is still read after a program has ended, at most: a
+/// descendant that keeps writing to its terminal or pipes must not keep a
+/// wait going.
+inline constexpr Duration kDrainLimit{2000};
 
 /// What to run. The program sees a small, fixed environment (see
 /// child_environment), not the test's own.
@@ -104,5 +111,11 @@ void kill_and_reap(pid_t pid);
 
 /// Throws std::system_error naming `what` for the current errno.
 [[noreturn]] void throw_errno(const std::string& what);
+
+/// A new pipe, both ends close-on-exec. Throws std::system_error.
+void make_pipe(UniqueFd& read_end, UniqueFd& write_end);
+
+/// Every byte of the file at `path`; std::nullopt when it cannot be read.
+std::optional<std::string> read_file(const std::string& path);
 
 }  // namespace lpt::pty

@@ -31,8 +31,6 @@
 namespace lpt::pty {
 namespace {
 
-constexpr const char* kHitAnyKey = "Hit any key to return to system";
-
 /// What lstat says of one entry, all that a write or a creation changes.
 using EntryState = std::tuple<mode_t, off_t, long, long, ino_t>;
 

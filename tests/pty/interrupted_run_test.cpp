@@ -18,7 +18,6 @@
 namespace lpt::pty {
 namespace {
 
-const std::string kLinkFailed = " ! Failed to initialise link. Check the hardware.";
 const std::string kBringUpAborted = " ! Initialisation aborted.";
 
 /// The number of dots in the bracket bar (row 4, columns 29 to 36) each time
@@ -39,24 +38,6 @@ std::vector<int> bar_dots_seen(const std::string& output) {
     if (dots != 0 && (seen.empty() || seen.back() != dots)) seen.push_back(dots);
   }
   return seen;
-}
-
-/// The percentage row 8 shows while the upload runs, once past the first
-/// progress point; 0 before that.
-int percentage_shown(const VirtualScreen& screen) {
-  const std::string row = screen.row(8);
-  const std::string line = "% completed...";
-  if (!row.starts_with(" ") || !row.ends_with(line)) return 0;
-  const std::string number = row.substr(1, row.size() - 1 - line.size());
-  return is_digits(number) ? std::stoi(number) : 0;
-}
-
-/// Waits until the upload has passed a progress point: row 8 shows more
-/// than 0 %.
-::testing::AssertionResult wait_for_progress(PtySession& session) {
-  return session.wait_until(
-      [](const VirtualScreen& screen) { return percentage_shown(screen) > 0; },
-      "a percentage on row 8", kRunTimeout);
 }
 
 /// True when `received` is a non-empty beginning of `data`.

@@ -6,25 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "pty/programs.h"
 #include "pty/pty_session.h"
 #include "pty/redirected_run.h"
 #include "pty/temporary_path.h"
+#include "pty/upload_run_fixture.h"
 
 namespace lpt::pty {
 namespace {
 
 constexpr const char* kStarting = "Initializing parallel port...";
-constexpr const char* kHitAnyKey = "Hit any key to return to system";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /// Every line of `text` ends with CR LF, and nothing follows the last.
 ::testing::AssertionResult crlf_lines(const std::string& text) {
@@ -46,7 +39,7 @@ void expect_port_setting_report(const std::string& output) {
   EXPECT_TRUE(output.starts_with(std::string(kStarting) + "\r\n")) << escape_bytes(output);
   EXPECT_NE(output.find("Bad file name"), std::string::npos) << escape_bytes(output);
   EXPECT_NE(output.find("LPTSEND_PORT"), std::string::npos) << escape_bytes(output);
-  EXPECT_TRUE(output.ends_with(std::string(kHitAnyKey) + "\r\n")) << escape_bytes(output);
+  EXPECT_TRUE(output.ends_with(kHitAnyKey + "\r\n")) << escape_bytes(output);
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << escape_bytes(output);
 }
 
@@ -107,7 +100,7 @@ TEST(LptsendProgram, RedirectedOutputCarriesTheReportAsCrLfLinesWithoutWaiting) 
                          TerminalOptions().with_output_file(file));
   ASSERT_TRUE(on_terminal.exits_with(ProgramEnd::exited(5)));
   EXPECT_EQ(on_terminal.modes_after(), on_terminal.modes_before());
-  expect_port_setting_report(read_file(file));
+  expect_port_setting_report(read_file(file).value_or(""));
 
   for (const OutputSink sink : {OutputSink::Pipe, OutputSink::File}) {
     const RedirectedRun run =

@@ -80,12 +80,29 @@ TEST(PtyHarness, RecordsTheTerminalModesBeforeAndAfter) {
 }
 
 TEST(PtyHarness, KeysSentWhileHeldWaitForTheProgram) {
-  PtySession session(shell("read line; echo \"got $line\""), TerminalOptions().held());
+  PtySession session(shell("echo started; read line; echo \"got $line\""),
+                     TerminalOptions().held());
   session.send("typed early\r");
-  session.pump_for(std::chrono::milliseconds(100));
+  session.pump_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(session.screen().shows("started")) << "the program ran while held\n"
+                                                  << session.describe();
   session.release();
   EXPECT_TRUE(session.wait_for_text("got typed early"));
   EXPECT_TRUE(session.exits_with(ProgramEnd::exited(0)));
+}
+
+TEST(PtyHarness, AProgramsEndIsSeenWhileALeftoverChildKeepsWriting) {
+  // The child outlives the program (on the terminal it ignores the SIGHUP
+  // of the program's end) and writes more often than a wait's quiet spell,
+  // until its terminal or pipe is closed.
+  const std::string leftover = "(while echo x; do sleep 0.01; done) & echo ended";
+  PtySession session(shell("trap '' HUP; " + leftover));
+  EXPECT_TRUE(session.exits_with(ProgramEnd::exited(0)));
+  EXPECT_NE(session.output().find("ended\r\n"), std::string::npos) << session.describe();
+
+  const RedirectedRun run = run_redirected(shell(leftover));
+  EXPECT_EQ(run.end, ProgramEnd::exited(0)) << run.describe();
+  EXPECT_NE(run.output.find("ended\n"), std::string::npos) << run.describe();
 }
 
 TEST(PtyHarness, ResizesTheTerminal) {

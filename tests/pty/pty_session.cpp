@@ -16,8 +16,6 @@ namespace lpt::pty {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr Duration kPollSlice{50};
 /// After the program has ended, output that does not come within this time
 /// is taken to be all there is (a descendant may still hold the terminal).
 constexpr Duration kDrainQuiet{200};
@@ -26,13 +24,6 @@ UniqueFd open_or_throw(const std::string& path, int flags, mode_t mode = 0) {
   const int fd = open(path.c_str(), flags | O_CLOEXEC, mode);
   if (fd < 0) throw_errno("opening " + path);
   return UniqueFd(fd);
-}
-
-void make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) throw_errno("pipe2");
-  read_end.reset(ends[0]);
-  write_end.reset(ends[1]);
 }
 
 void set_non_blocking(int fd) {
@@ -51,11 +42,11 @@ void wait_at_gate(int gate) {
   if (got != 1) _exit(126);
 }
 
-Duration remaining(Clock::time_point deadline) {
+}  // namespace
+
+Duration PtySession::remaining(Clock::time_point deadline) {
   return std::max(Duration(0), std::chrono::duration_cast<Duration>(deadline - Clock::now()));
 }
-
-}  // namespace
 
 PtySession::PtySession(const ProgramSpec& program, const TerminalOptions& options)
     : screen_(options.rows, options.columns) {
@@ -184,9 +175,11 @@ void PtySession::read_available() {
 }
 
 void PtySession::drain_after_exit() {
-  while (!slave_gone_) {
+  const Clock::time_point deadline = Clock::now() + kDrainLimit;
+  while (!slave_gone_ && Clock::now() < deadline) {
     pollfd ready{master_.get(), POLLIN, 0};
-    const int count = poll(&ready, 1, static_cast<int>(kDrainQuiet.count()));
+    const int count =
+        poll(&ready, 1, static_cast<int>(std::min(kDrainQuiet, remaining(deadline)).count()));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) throw_errno("poll on the terminal");
     if (count == 0) return;

@@ -154,6 +154,12 @@ class PtySession {
   std::string describe() const;
 
  private:
+  using Clock = std::chrono::steady_clock;
+  /// The longest one poll of a wait lasts before it looks again.
+  static constexpr Duration kPollSlice{50};
+  /// The time left until `deadline`; zero once it has passed.
+  static Duration remaining(Clock::time_point deadline);
+
   /// Reads output for at most `wait` and reaps the child if it ended.
   void pump(Duration wait);
   /// Reads whatever the master has now; notes when the slave side is gone.
@@ -161,6 +167,8 @@ class PtySession {
   /// Writes all of `bytes` to `fd` (non-blocking), reading the program's
   /// output while `fd` is full. Throws after the default timeout.
   void write_fully(int fd, std::string_view bytes, std::string_view what);
+  /// Once the program has ended: reads until the slave side is gone, no
+  /// output comes for a while, or kDrainLimit has passed.
   void drain_after_exit();
   ::testing::AssertionResult failure(std::string_view what) const;
 

@@ -10,13 +10,7 @@ namespace lpt::pty {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr Duration kPollSlice{50};
 constexpr std::size_t kOutputTailShown = 800;
-
-Duration remaining(Clock::time_point deadline) {
-  return std::max(Duration(0), std::chrono::duration_cast<Duration>(deadline - Clock::now()));
-}
 
 }  // namespace
 

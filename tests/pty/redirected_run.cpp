@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "pty/pty_session.h"
@@ -21,13 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kPollSliceMs = 50;
 
-void make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) throw_errno("pipe2");
-  read_end.reset(ends[0]);
-  write_end.reset(ends[1]);
-}
-
 /// A temporary regular file for standard output, removed when this goes.
 class TemporaryOutputFile {
  public:
@@ -39,10 +30,7 @@ class TemporaryOutputFile {
   }
   ~TemporaryOutputFile() { (void)unlink(path_.c_str()); }
   int fd() const { return fd_.get(); }
-  std::string contents() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string contents() const { return read_file(path_).value_or(""); }
 
  private:
   std::string path_;
@@ -107,8 +95,10 @@ RedirectedRun run_redirected(const ProgramSpec& program, const RedirectedOptions
     throw_errno("fcntl O_NONBLOCK");
   }
   const Clock::time_point deadline = Clock::now() + options.timeout;
+  Clock::time_point drain_deadline;
   // Ends once the program has ended and its output pipes are closed (or,
-  // when a descendant keeps them open, once they are quiet after the end).
+  // when a descendant keeps them open, once they are quiet after the end,
+  // or kDrainLimit after it).
   for (;;) {
     pollfd fds[3] = {{input_write.get(), POLLOUT, 0},
                      {output_read.get(), POLLIN, 0},
@@ -126,8 +116,11 @@ RedirectedRun run_redirected(const ProgramSpec& program, const RedirectedOptions
     }
     if (count > 0 && fds[1].revents != 0) read_into(output_read, run.output);
     if (count > 0 && fds[2].revents != 0) read_into(errors_read, run.errors);
-    if (run.end && count == 0) break;
-    if (!run.end) run.end = reap_if_ended(pid);
+    if (run.end && (count == 0 || Clock::now() >= drain_deadline)) break;
+    if (!run.end) {
+      run.end = reap_if_ended(pid);
+      if (run.end) drain_deadline = Clock::now() + kDrainLimit;
+    }
     if (!run.end && Clock::now() >= deadline) {
       kill_and_reap(pid);
       break;

@@ -40,11 +40,6 @@ void PrintTo(const Phase& phase, std::ostream* out) { *out << phase.name; }
   return session.wait_for_row(row, text, kRunTimeout);
 }
 
-bool shows_progress(const VirtualScreen& screen) {
-  const std::string row = screen.row(8);
-  return row.ends_with("% completed...") && row != " 0% completed...";
-}
-
 std::vector<Phase> phases() {
   return {
       // The window is 0.2 s from the line on; a signal acted on after it.
@@ -59,17 +54,11 @@ std::vector<Phase> phases() {
        false},
       {"InitialWait", "", [](PtySession& s) { return row_shows(s, 5, kLinked); }, true},
       {"Transfer", "", [](PtySession& s) { return row_shows(s, 7, "Uploading file..."); }, true},
-      {"ProgressPause", "",
-       [](PtySession& s) { return s.wait_until(shows_progress, "a progress point", kRunTimeout); },
-       true},
+      {"ProgressPause", "", [](PtySession& s) { return wait_for_progress(s); }, true},
       {"KeyWaitAfterAFailedLink", "line=silent",
-       [](PtySession& s) {
-         return row_shows(s, 5, " ! Failed to initialise link. Check the hardware.");
-       },
-       false},
+       [](PtySession& s) { return row_shows(s, 5, kLinkFailed); }, false},
       {"KeyWaitOfTheErrorReport", "missing-dir",
-       [](PtySession& s) { return s.wait_for_text("Hit any key to return to system", kRunTimeout); },
-       false},
+       [](PtySession& s) { return s.wait_for_text(kHitAnyKey, kRunTimeout); }, false},
   };
 }
 
@@ -155,13 +144,11 @@ TEST(TerminalGone, AHangUpEndsEveryWaitForAKey) {
     bool sighup_ignored;  // as under nohup: only the end of input is left
     ProgramEnd end;
   };
-  const std::string failed_link = " ! Failed to initialise link. Check the hardware.";
-  const std::string report = "Hit any key to return to system";
   const std::vector<Case> cases = {
-      {"failed link", "line=silent", failed_link, false, ProgramEnd::exited(128 + SIGHUP)},
-      {"failed link, SIGHUP ignored", "line=silent", failed_link, true, ProgramEnd::exited(2)},
-      {"error report", "missing-dir", report, false, ProgramEnd::exited(128 + SIGHUP)},
-      {"error report, SIGHUP ignored", "missing-dir", report, true, ProgramEnd::exited(5)},
+      {"failed link", "line=silent", kLinkFailed, false, ProgramEnd::exited(128 + SIGHUP)},
+      {"failed link, SIGHUP ignored", "line=silent", kLinkFailed, true, ProgramEnd::exited(2)},
+      {"error report", "missing-dir", kHitAnyKey, false, ProgramEnd::exited(128 + SIGHUP)},
+      {"error report, SIGHUP ignored", "missing-dir", kHitAnyKey, true, ProgramEnd::exited(5)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,7 +223,7 @@ TEST(SignalStop, CtrlZAndFgGiveTheTerminalBackAndTakeItAgainAndTheUploadComplete
     ProgramSpec shell("/bin/bash", {"-c", script, lptsend_path(), "DATA.BIN"});
     shell.set_env("LPTSEND_PORT", "sim:save=" + dir.save_path()).in_directory(dir.path());
     PtySession session(shell);
-    ASSERT_TRUE(session.wait_until(shows_progress, "a progress point", kRunTimeout));
+    ASSERT_TRUE(wait_for_progress(session));
     ASSERT_FALSE(session.modes_now().canonical()) << "the program's keyboard mode";
     // Only row 8 (the percentage) and row 9 (the last line) change from here.
     const std::vector<std::string> before = session.screen().all_rows();

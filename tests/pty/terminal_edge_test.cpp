@@ -120,12 +120,7 @@ TEST(TerminalEdge, AWindowResizedDuringTheUploadStillEndsWithTheCompletedRows) {
   dir.write("DATA.BIN", data);
   PtySession session(dir.lptsend_run({"data.bin"}));
   const auto percentage_at_least = [](int least) {
-    return [least](const VirtualScreen& screen) {
-      const std::string row = screen.row(8);
-      const std::size_t end = row.find("% completed...");
-      return end != std::string::npos && end > 1 && is_digits(row.substr(1, end - 1)) &&
-             std::stoi(row.substr(1, end - 1)) >= least;
-    };
+    return [least](const VirtualScreen& screen) { return percentage_shown(screen) >= least; };
   };
   ASSERT_TRUE(session.wait_until(percentage_at_least(6), "6 % or more on row 8", kRunTimeout));
   session.resize(30, 100);
@@ -135,6 +130,7 @@ TEST(TerminalEdge, AWindowResizedDuringTheUploadStillEndsWithTheCompletedRows) {
   EXPECT_TRUE(only_console_control_bytes(session.output())) << session.describe();
   std::vector<std::string> expected = completed_screen("DATA.BIN");
   expected[2] = session.row(3);
+  EXPECT_TRUE(is_bogus_count_line(session.row(3))) << session.describe();
   EXPECT_TRUE(session.wait_for_screen(expected, Duration(0)));
 }
 
@@ -162,6 +158,13 @@ TEST(TerminalEdge, ALocaleThatIsNotUtf8GetsEightBitTextWithControlBytesAsQuestio
     std::vector<std::string> expected = completed_screen("?[2J?1M.BIN");
     expected[2] = session.row(3);
     expected[4] = session.row(5);
+    // The count line's block is 0xFE too: the replacement character here.
+    const std::string replacement = "\uFFFD";
+    std::string count_line = session.row(3);
+    if (count_line.starts_with(" " + replacement)) {
+      count_line.replace(1, replacement.size(), "\u25A0");
+    }
+    EXPECT_TRUE(is_bogus_count_line(count_line)) << session.describe();
     EXPECT_TRUE(session.wait_for_screen(expected, Duration(0)));
     EXPECT_FALSE(session.screen().first_styled_cell());
   }

@@ -24,8 +24,6 @@ class UniqueFd {
   /// -1 when empty.
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  /// Gives up ownership.
-  int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1) {
     if (fd_ >= 0) (void)::close(fd_);
     fd_ = fd;

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "pty/child_process.h"
 #include "pty/programs.h"
 #include "pty/pty_session.h"
+#include "pty/virtual_screen.h"
 
 namespace lpt::pty {
 
@@ -26,13 +26,10 @@ inline constexpr Duration kRunTimeout{30000};
 
 inline const std::string kReturning = "Now returning to command prompt...";
 inline const std::string kLinked = " \u25A0 Uplink established.";
-
-/// Every byte of the file at `path`; std::nullopt when it cannot be read.
-inline std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+/// Row 5 when no attempt of the bring-up found the device.
+inline const std::string kLinkFailed = " ! Failed to initialise link. Check the hardware.";
+/// The last line of the platform's error report, which waits for a key.
+inline const std::string kHitAnyKey = "Hit any key to return to system";
 
 /// `size` bytes that differ from their neighbours and cover every value,
 /// 0x00 and ESC included, so a lost, doubled or shifted byte shows.
@@ -103,6 +100,23 @@ inline bool is_bogus_count_line(std::string_view row) {
   std::string_view number = row.substr(kStart.size(), row.size() - kStart.size() - 1);
   if (number.starts_with("-")) number.remove_prefix(1);
   return is_digits(number);
+}
+
+/// The percentage row 8 shows while the upload runs (" 42% completed...");
+/// 0 before the first progress point and once the upload has ended.
+inline int percentage_shown(const VirtualScreen& screen) {
+  const std::string row = screen.row(8);
+  const std::string line = "% completed...";
+  if (!row.starts_with(" ") || !row.ends_with(line)) return 0;
+  const std::string number = row.substr(1, row.size() - 1 - line.size());
+  return is_digits(number) ? std::stoi(number) : 0;
+}
+
+/// Waits until the upload has passed a progress point: row 8 shows more
+/// than 0 %.
+inline ::testing::AssertionResult wait_for_progress(PtySession& session) {
+  return session.wait_until([](const VirtualScreen& screen) { return percentage_shown(screen) > 0; },
+                            "a percentage past 0 on row 8", kRunTimeout);
 }
 
 /// Rows 1 to 4 of every run that got as far as the handshake: the two

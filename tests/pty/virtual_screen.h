@@ -79,10 +79,9 @@ class VirtualScreen {
   bool cursor_visible() const { return cursor_visible_; }
   /// True while the program has the alternate screen in use.
   bool alternate_screen() const { return alternate_screen_; }
-  /// Rows that scrolled off the top, oldest first, as row() gives them.
-  const std::vector<std::string>& scrolled_off() const { return scrolled_off_; }
-  /// scrolled_off() followed by all_rows() without the blank rows at the
-  /// bottom: everything written, for output longer than the screen.
+  /// The rows that scrolled off the top (oldest first, as row() gives them)
+  /// followed by all_rows() without the blank rows at the bottom:
+  /// everything written, for output longer than the screen.
   std::vector<std::string> transcript() const;
   /// True when some row holds `text`.
   bool shows(std::string_view text) const;

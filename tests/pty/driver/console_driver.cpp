@@ -16,11 +16,12 @@
 //   sleep MS           does nothing for MS ms (keys typed meanwhile wait)
 //   exit S             ends with exit status S
 //
-// The signal handlers are installed first, as in lptsend, and the signals
-// are checked as lptsend does: in every wait for a key, in a blocked write,
-// and here at every poll and after every sleep. A terminating signal N ends
-// the script with 128 + N. A bad script is reported on standard error with
-// status 2. Otherwise the status is 0 (or that of exit).
+// The console, keyboard and signal handling are lptsend's own session's,
+// and the signals are checked as lptsend does: in every wait for a key, in
+// a blocked write, and here at every poll and after every sleep. A
+// terminating signal N ends the script with 128 + N. A bad script is
+// reported on standard error with status 2. Otherwise the status is 0 (or
+// that of exit).
 
 #include <chrono>
 #include <cstdio>
@@ -29,11 +30,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/disk_files.h"
-#include "platform/linux/emergency.h"
 #include "platform/linux/system_signal_checks.h"
-#include "platform/linux/system_terminal.h"
 #include "platform/termination.h"
+#include "program/system_session.h"
 
 namespace {
 
@@ -155,24 +154,22 @@ int run_script(Script script, lpt::Console& console, lpt::Keyboard& keyboard,
 }  // namespace
 
 int main(int argc, char** argv) {
-  lpt::install_signal_handlers();
+  // lptsend's own session; its port is never used, so never opened.
+  std::unique_ptr<lpt::SystemSession> session =
+      lpt::SystemSession::start_or_explain("console driver");
+  if (!session) return static_cast<int>(lpt::ExitStatus::PlatformFailure);
   int status = 0;
-  {
-    std::unique_ptr<lpt::Files> files = lpt::make_disk_files();
-    lpt::Termination termination(*files);
-    lpt::SystemSignalChecks signals(termination);
-    std::unique_ptr<lpt::Console> console = lpt::make_system_console(signals);
-    std::unique_ptr<lpt::Keyboard> keyboard = lpt::make_system_keyboard(signals);
-    try {
-      status = run_script(Script(argc, argv), *console, *keyboard, signals);
-    } catch (const lpt::RunEnded& ended) {
-      status = static_cast<int>(ended.status);
-    } catch (const BadScript& bad) {
-      // Returning, not exiting: the console and keyboard restore the terminal.
-      std::fprintf(stderr, "console driver: %s\n", bad.why.c_str());
-      status = 2;
-    }
+  try {
+    status = run_script(Script(argc, argv), session->console(), session->keyboard(),
+                        session->signals());
+  } catch (const lpt::RunEnded& ended) {
+    status = static_cast<int>(ended.status);
+  } catch (const BadScript& bad) {
+    // Returning, not exiting: the session's end restores the terminal.
+    std::fprintf(stderr, "console driver: %s\n", bad.why.c_str());
+    status = 2;
   }
+  session.reset();
   return lpt::exit_status_after(status);
 }
 
