@@ -7,21 +7,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/linux/system_clock.h"
+#include "platform/linux/time_of_day.h"
+
 namespace lpt::bench {
 
 /// Monotonic wall time in nanoseconds.
-inline std::int64_t wall_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
+inline std::int64_t wall_ns() { return monotonic_nanoseconds(); }
 
 /// CPU time of the calling thread in nanoseconds: what it ran, without the
 /// time other processes took the core.
 inline std::int64_t thread_cpu_ns() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return to_nanoseconds(now);
 }
 
 /// The median of `values` (the mean of the middle two for an even count);
