@@ -16,8 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kEsc = "\x1b";
-
 void write_all(int fd, const std::string& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
@@ -56,13 +54,13 @@ TEST_F(PipeInput, KeysComeOnePerPollInTheOrderTyped) {
 
 TEST_F(PipeInput, LoneEscIsTheEscKeyAndAnArrowIsNot) {
   TtyKeyboard keyboard(reader());
-  type(kEsc);
-  EXPECT_EQ(keyboard.poll_key(), kEsc);  // within the same poll, after the timeout
+  type(kEscKey);
+  EXPECT_EQ(keyboard.poll_key(), kEscKey);  // within the same poll, after the timeout
   type("\x1b[D");
   EXPECT_EQ(keyboard.poll_key(), extended_key(ScanCode::Left));
   type("\x1b\x1b");
-  EXPECT_EQ(keyboard.wait_key(), kEsc);
-  EXPECT_EQ(keyboard.wait_key(), kEsc);
+  EXPECT_EQ(keyboard.wait_key(), kEscKey);
+  EXPECT_EQ(keyboard.wait_key(), kEscKey);
   EXPECT_EQ(keyboard.poll_key(), "");
 }
 
@@ -88,8 +86,8 @@ TEST_F(PipeInput, SequenceSplitAcrossTwoWritesWithinTheTimeoutIsOneKey) {
 
 TEST_F(PipeInput, EscFollowedLaterThanTheTimeoutIsEscThenTheByte) {
   TtyKeyboard keyboard(reader(), 1ms);
-  type(kEsc);
-  EXPECT_EQ(keyboard.poll_key(), kEsc);
+  type(kEscKey);
+  EXPECT_EQ(keyboard.poll_key(), kEscKey);
   type("[");
   EXPECT_EQ(keyboard.wait_key(), "[");
 }
@@ -101,7 +99,7 @@ TEST_F(PipeInput, EndOfInputEndsEveryWait) {
   EXPECT_FALSE(keyboard.input_ended());
   EXPECT_EQ(keyboard.wait_key(), "x");
   EXPECT_FALSE(keyboard.input_ended()) << "an ESC still waits";
-  EXPECT_EQ(keyboard.wait_key(), kEsc);  // the last ESC is not lost
+  EXPECT_EQ(keyboard.wait_key(), kEscKey);  // the last ESC is not lost
   for (int again = 0; again < 3; ++again) {
     EXPECT_TRUE(keyboard.input_ended());
     EXPECT_EQ(keyboard.wait_key(), "");
