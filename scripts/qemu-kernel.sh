@@ -1,0 +1,44 @@
+# Shared by the QEMU scripts: Debian's current kernel image, unpacked without
+# installing it. Source it (after scripts/deps.sh), then call
+# `fetch_debian_kernel WORKDIR`; it sets KERNEL_PACKAGE, VMLINUZ (the kernel
+# image) and MODULES (its /lib/modules/VERSION directory). The unpacked
+# package is kept in WORKDIR/kernel/ for the next run.
+
+kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null |
+    awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
+}
+
+fetch_debian_kernel() {
+  local work=$1
+  KERNEL_PACKAGE=$(kernel_package)
+  if [ -z "$KERNEL_PACKAGE" ]; then
+    apt-get update >/dev/null
+    KERNEL_PACKAGE=$(kernel_package)
+  fi
+  [ -n "$KERNEL_PACKAGE" ] || { echo "FAIL kernel: no linux-image package found by apt-cache" >&2; exit 1; }
+  local kernel_dir=$work/kernel/$KERNEL_PACKAGE
+  if [ ! -f "$kernel_dir/ready" ]; then
+    printf '== fetching %s\n' "$KERNEL_PACKAGE"
+    rm -rf "$kernel_dir" && mkdir -p "$kernel_dir"
+    (cd "$kernel_dir" && apt-get download "$KERNEL_PACKAGE" >/dev/null 2>&1) ||
+      { echo "FAIL kernel: apt-get download $KERNEL_PACKAGE failed" >&2; exit 1; }
+    dpkg-deb -x "$kernel_dir"/*.deb "$kernel_dir/root"
+    rm -f "$kernel_dir"/*.deb
+    touch "$kernel_dir/ready"
+    # An older kernel unpacked before is not needed any more.
+    find "$work/kernel" -mindepth 1 -maxdepth 1 ! -name "$KERNEL_PACKAGE" -exec rm -rf {} +
+  fi
+  VMLINUZ=$(ls "$kernel_dir"/root/boot/vmlinuz-* | head -n 1)
+  MODULES=$(ls -d "$kernel_dir"/root/lib/modules/* | head -n 1)
+}
+
+# Fails the run unless every module named (paths below MODULES/kernel/) is
+# there uncompressed.
+require_kernel_modules() {
+  local module
+  for module in "$@"; do
+    [ -f "$MODULES/kernel/$module" ] ||
+      { echo "FAIL kernel: $module missing from $KERNEL_PACKAGE (compressed modules?)" >&2; exit 1; }
+  done
+}
