@@ -35,7 +35,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 /// `must_start` the end of the benchmark (status 2), without a run whose
 /// exit_status is -1.
 ProcessRun spawn_and_wait(const std::vector<std::string>& argv,
-                          const std::vector<std::string>& extra_env, bool capture, bool must_start) {
+                          const std::vector<std::string>& extra_env, bool capture,
+                          bool must_start) {
   std::vector<std::string> arguments = argv;
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
@@ -115,7 +116,8 @@ std::map<std::string, std::int64_t> count_system_calls(const std::vector<std::st
     std::istringstream fields(line);
     std::vector<std::string> words;
     for (std::string word; fields >> word;) words.push_back(word);
-    if (words.size() < 5 || words[0] == "%" || words[0][0] == '-' || words.back() == "total") continue;
+    if (words.size() < 5 || words[0] == "%" || words[0][0] == '-' || words.back() == "total")
+      continue;
     calls[words.back()] += std::strtoll(words[3].c_str(), nullptr, 10);
   }
   return calls;

@@ -27,7 +27,8 @@ void delay_unit_vs_steps(benchmark::State& state, std::int32_t ips) {
   delay.set_ips_count(ips);
   const std::int64_t steps = DelayUnit::steps_for(ips);
   // About as many steps per batch as the reference has.
-  const std::int64_t batch = std::max<std::int64_t>(1, kReferenceSteps / std::max<std::int64_t>(1, steps));
+  const std::int64_t batch =
+      std::max<std::int64_t>(1, kReferenceSteps / std::max<std::int64_t>(1, steps));
   std::vector<double> ratios, unit_ns, step_ns;
   for (auto _ : state) {
     const std::int64_t t0 = wall_ns();

@@ -144,13 +144,13 @@ int run_benchmarks(int argc, char** argv) {
   const double other = reporter.counter(kTransferCase, "other_ns");
   const double units_per_byte = reporter.counter(kTransferCase, "units_per_byte");
   const double step_ns = reporter.counter(kTransferCase, "step_ns");
-  figures.push_back({"3 transfer loop, not busy-waiting",
-                     format("%.1f ns a byte = %.3f %% of a byte at ips_count %d (%.1f us; at 0: "
-                            "%.1f ns, %.3f units)",
-                            other, share * 100.0, machine_ips,
-                            (other + units_per_byte * steps * step_ns) / 1e3,
-                            reporter.counter(kTransferCase, "byte_ns"), units_per_byte),
-                     "< 1 %", verdict_of(share < 0.01)});
+  figures.push_back(
+      {"3 transfer loop, not busy-waiting",
+       format("%.1f ns a byte = %.3f %% of a byte at ips_count %d (%.1f us; at 0: "
+              "%.1f ns, %.3f units)",
+              other, share * 100.0, machine_ips, (other + units_per_byte * steps * step_ns) / 1e3,
+              reporter.counter(kTransferCase, "byte_ns"), units_per_byte),
+       "< 1 %", verdict_of(share < 0.01)});
 
   add_upload_figures(scratch, options.processes, figures);
   add_system_call_figures(scratch, options.processes, figures);

@@ -61,8 +61,8 @@ std::string ScratchDir::random_file(const std::string& name, std::int64_t size) 
   std::vector<unsigned char> block(64 * 1024);
   for (std::int64_t written = 0; written < size;) {
     for (auto& byte : block) byte = static_cast<unsigned char>(generator());
-    const std::size_t chunk =
-        static_cast<std::size_t>(std::min<std::int64_t>(size - written, static_cast<std::int64_t>(block.size())));
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<std::int64_t>(size - written, static_cast<std::int64_t>(block.size())));
     const ssize_t count = write(descriptor, block.data(), chunk);
     if (count < 0) {
       if (errno == EINTR) continue;

@@ -26,11 +26,11 @@ Calls difference(const Calls& smaller, const Calls& larger) {
   for (const auto& [name, count] : smaller) names.insert(name);
   for (const auto& [name, count] : larger) names.insert(name);
   for (const std::string& name : names) {
-    const auto in = [&](const Calls& calls) {
+    const auto count_in = [&](const Calls& calls) {
       auto found = calls.find(name);
       return found == calls.end() ? std::int64_t{0} : found->second;
     };
-    if (in(larger) != in(smaller)) extra[name] = in(larger) - in(smaller);
+    if (count_in(larger) != count_in(smaller)) extra[name] = count_in(larger) - count_in(smaller);
   }
   return extra;
 }
@@ -79,14 +79,13 @@ void add_system_call_figures(ScratchDir& scratch, const ProcessFigureSetup& setu
   // timing references, whose clock readings are no part of the upload.
   const std::int64_t small = kKiB;
   const std::int64_t large = small + 256 * kBuffer;
-  Pair helper = count_pair(
-      scratch, "helper-", small, large,
-      [&](const std::string& path) {
-        std::vector<std::string> command = upload_command(setup, path);
-        command.push_back("--plain");
-        return command;
-      },
-      {});
+  Pair helper = count_pair(scratch, "helper-", small, large,
+                           [&](const std::string& path) {
+                             std::vector<std::string> command = upload_command(setup, path);
+                             command.push_back("--plain");
+                             return command;
+                           },
+                           {});
   if (!helper.ran) {
     figures.push_back({"4c system calls, in-process", "strace did not run", "", Verdict::NotMet});
   } else {
@@ -94,15 +93,15 @@ void add_system_call_figures(ScratchDir& scratch, const ProcessFigureSetup& setu
     const std::int64_t points = progress_points(large) - progress_points(small);
     bool met = true;
     for (const auto& [name, count] : helper.extra) {
-      const bool expected = (name == "read" && count == buffers) ||
-                            (kStatCalls.count(name) && count == points);
+      const bool expected =
+          (name == "read" && count == buffers) || (kStatCalls.count(name) && count == points);
       met = met && expected;
     }
     met = met && helper.extra.count("read");
     figures.push_back({"4c system calls, in-process +16 MiB",
-                       calls_text(helper.extra) +
-                           format(" (%lld buffers, %lld progress points)",
-                                  static_cast<long long>(buffers), static_cast<long long>(points)),
+                       calls_text(helper.extra) + format(" (%lld buffers, %lld progress points)",
+                                                         static_cast<long long>(buffers),
+                                                         static_cast<long long>(points)),
                        "read 1 a buffer, stat 1 a progress point, nothing else", verdict_of(met)});
   }
 
@@ -112,10 +111,11 @@ void add_system_call_figures(ScratchDir& scratch, const ProcessFigureSetup& setu
   std::fprintf(stderr, "lptsend-bench: strace of %s on %lld and %lld bytes...\n",
                setup.program.c_str(), static_cast<long long>(small),
                static_cast<long long>(program_large));
-  Pair program = count_pair(
-      scratch, "program-", small, program_large,
-      [&](const std::string& path) { return std::vector<std::string>{setup.program, path}; },
-      {"LPTSEND_PORT=sim"});
+  Pair program = count_pair(scratch, "program-", small, program_large,
+                            [&](const std::string& path) {
+                              return std::vector<std::string>{setup.program, path};
+                            },
+                            {"LPTSEND_PORT=sim"});
   if (!program.ran) {
     figures.push_back({"4d system calls, lptsend", "strace did not run", "", Verdict::NotMet});
     return;

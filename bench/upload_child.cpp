@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
       "status=%d bytes=%lld writes=%lld reads=%lld byte_reads=%lld "
       "length_calls=%lld console_calls=%lld key_polls=%lld clock_reads=%lld segment_ps=%lld "
       "reference_ps=%lld ratio_ppm=%lld\n",
-      static_cast<int>(ended), static_cast<long long>(status.st_size), static_cast<long long>(writes),
-      static_cast<long long>(reads), static_cast<long long>(rig.files().byte_reads),
+      static_cast<int>(ended), static_cast<long long>(status.st_size),
+      static_cast<long long>(writes), static_cast<long long>(reads),
+      static_cast<long long>(rig.files().byte_reads),
       static_cast<long long>(rig.files().length_calls),
       static_cast<long long>(rig.console.calls - console_at_open),
       static_cast<long long>(rig.keyboard.polls - polls_at_open),

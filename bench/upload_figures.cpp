@@ -52,7 +52,8 @@ Upload upload(ScratchDir& scratch, const ProcessFigureSetup& setup, std::int64_t
 }
 
 std::string size_text(std::int64_t bytes) {
-  if (bytes % (1024 * kMiB) == 0) return format("%lld GiB", static_cast<long long>(bytes / (1024 * kMiB)));
+  if (bytes % (1024 * kMiB) == 0)
+    return format("%lld GiB", static_cast<long long>(bytes / (1024 * kMiB)));
   if (bytes % kMiB == 0) return format("%lld MiB", static_cast<long long>(bytes / kMiB));
   if (bytes % kKiB == 0) return format("%lld KiB", static_cast<long long>(bytes / kKiB));
   return format("%lld B", static_cast<long long>(bytes));
@@ -111,7 +112,8 @@ void add_upload_figures(ScratchDir& scratch, const ProcessFigureSetup& setup,
   const Upload small = runs.back();
   const Upload mid = upload(scratch, setup, middle);
   runs.push_back(mid);
-  std::fprintf(stderr, "lptsend-bench: uploading %s at ips_count 0...\n", size_text(largest).c_str());
+  std::fprintf(stderr, "lptsend-bench: uploading %s at ips_count 0...\n",
+               size_text(largest).c_str());
   const std::int64_t started = wall_ns();
   const Upload large = upload(scratch, setup, largest);
   const double large_seconds = static_cast<double>(wall_ns() - started) * 1e-9;
@@ -130,8 +132,8 @@ void add_upload_figures(ScratchDir& scratch, const ProcessFigureSetup& setup,
   bool all_counts = true;
   for (const Upload& run : runs) all_counts = all_counts && counts_as_expected(run, why);
   figures.push_back({"4a port accesses per exchange",
-                     all_counts ? "24 writes, 8 reads, for every size" : why,
-                     "24 writes, 8 reads", verdict_of(all_counts)});
+                     all_counts ? "24 writes, 8 reads, for every size" : why, "24 writes, 8 reads",
+                     verdict_of(all_counts)});
   figures.push_back(
       {"4b other service calls",
        all_counts ? "per byte: 1 read_next_byte; per progress point: 1 file_length, 1 poll_key, "
@@ -145,10 +147,10 @@ void add_upload_figures(ScratchDir& scratch, const ProcessFigureSetup& setup,
                          static_cast<double>(large.max_rss_kib) / 1024.0};
   const double rss_max = std::max({rss[0], rss[1], rss[2]});
   const double rss_spread = rss_max - std::min({rss[0], rss[1], rss[2]});
-  figures.push_back({"5 peak RSS 1 KiB / 1 MiB / " + size_text(largest),
-                     format("%.2f / %.2f / %.2f MiB (spread %.2f MiB)", rss[0], rss[1], rss[2],
-                            rss_spread),
-                     "spread <= 1 MiB, all < 8 MiB", verdict_of(rss_spread <= 1.0 && rss_max < 8.0)});
+  figures.push_back(
+      {"5 peak RSS 1 KiB / 1 MiB / " + size_text(largest),
+       format("%.2f / %.2f / %.2f MiB (spread %.2f MiB)", rss[0], rss[1], rss[2], rss_spread),
+       "spread <= 1 MiB, all < 8 MiB", verdict_of(rss_spread <= 1.0 && rss_max < 8.0)});
 
   // Figure 6: time per byte as the file grows, each size as a multiple of
   // the reference exchange timed beside it; and N + 1 exchanges each.
@@ -163,12 +165,12 @@ void add_upload_figures(ScratchDir& scratch, const ProcessFigureSetup& setup,
                      "within 10 %", verdict_of(flat)});
   // Figure 4a's counts already hold every run to 24 (N + 1) writes; what
   // this adds is that the largest run goes past 16,777,216.
-  figures.push_back({"6b exchanges",
-                     all_counts ? format("N + 1 each, %lld for %s", static_cast<long long>(largest + 1),
-                                         size_text(largest).c_str())
-                                : why,
-                     "exactly N + 1, past 16,777,216",
-                     verdict_of(all_counts && largest > 16'777'216)});
+  figures.push_back(
+      {"6b exchanges",
+       all_counts ? format("N + 1 each, %lld for %s", static_cast<long long>(largest + 1),
+                           size_text(largest).c_str())
+                  : why,
+       "exactly N + 1, past 16,777,216", verdict_of(all_counts && largest > 16'777'216)});
 }
 
 }  // namespace lpt::bench

@@ -48,8 +48,7 @@ UploadRig::UploadRig(const std::string& path, std::int32_t ips_count, bool count
   if (count_port) files_->watch(*counting_port_);
   Port& port = count_port ? static_cast<Port&>(*counting_port_) : *reporting_port_;
   platform_ = std::unique_ptr<Platform>(new Platform{console, keyboard, clock, *files_, port,
-                                                     *termination_, *errors_, *signals_,
-                                                     path});
+                                                     *termination_, *errors_, *signals_, path});
   link_ = std::make_unique<Link>(port, delay);
 }
 

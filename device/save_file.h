@@ -46,7 +46,8 @@ class SaveFile final : public ReceivedSink {
   /// Writes the gathered part of the chunk at its place in the file. The
   /// place is fixed, so writing it again (the emergency action after an
   /// interrupted chunk write) leaves the same file.
-  static bool write_gathered(int fd, const std::uint8_t* chunk, std::size_t size, std::int64_t offset);
+  static bool write_gathered(int fd, const std::uint8_t* chunk, std::size_t size,
+                             std::int64_t offset);
   /// The emergency action: only pwrite and close, on state prepared before.
   static void finish_in_emergency(void* self);
 

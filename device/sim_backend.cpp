@@ -35,8 +35,9 @@ class SimulatedBackend final : public PortBackend {
   void release() override {
     if (!breaches_told_ && device_.breach_count() > 0) {
       breaches_told_ = true;
-      std::fprintf(stderr, "lptsend: wire-rule breaches seen by the simulated device: %lld, the first: %s\n",
-                   static_cast<long long>(device_.breach_count()), device_.breaches().front().c_str());
+      std::fprintf(
+          stderr, "lptsend: wire-rule breaches seen by the simulated device: %lld, the first: %s\n",
+          static_cast<long long>(device_.breach_count()), device_.breaches().front().c_str());
     }
     if (!save_) return;
     if (Status failed = save_->finish()) {

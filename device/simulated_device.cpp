@@ -28,7 +28,8 @@ void SimulatedDevice::port_out(std::uint16_t address, std::uint8_t value) {
   ++writes_;
   if (address != data_port) {
     char text[96];
-    std::snprintf(text, sizeof text, "write %lld (0x%02X to 0x%03X): only the data register is written",
+    std::snprintf(text, sizeof text,
+                  "write %lld (0x%02X to 0x%03X): only the data register is written",
                   static_cast<long long>(writes_), value, static_cast<unsigned>(address));
     record_breach(text);
     return;
@@ -51,7 +52,8 @@ void SimulatedDevice::port_out(std::uint16_t address, std::uint8_t value) {
 std::uint8_t SimulatedDevice::port_in(std::uint16_t address) {
   if (address != status_port) {
     char text[96];
-    std::snprintf(text, sizeof text, "read after write %lld (of 0x%03X): only the status register is read",
+    std::snprintf(text, sizeof text,
+                  "read after write %lld (of 0x%03X): only the status register is read",
                   static_cast<long long>(writes_), static_cast<unsigned>(address));
     record_breach(text);
     return 0xFF;

@@ -113,7 +113,7 @@ class SimulatedDevice final : public Port {
   bool presented_bit_ = false;  // what the device drives on status bit 5
   bool missing_pulse_ = false;  // between a missed rising edge and its falling edge
   bool missed_pulse_ = false;
-  bool gone_silent_ = false;     // takes no byte more; presents low from the next falling edge
+  bool gone_silent_ = false;  // takes no byte more; presents low from the next falling edge
 
   bool linked_ = false;
   std::int64_t pulses_ = 0;

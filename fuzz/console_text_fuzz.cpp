@@ -49,11 +49,11 @@ namespace {
 using lpt::kScreenColumns;
 using lpt::kScreenRows;
 using lpt::fuzzing::Cursor;
-using lpt::fuzzing::Terminal;
 using lpt::fuzzing::effective_height;
 using lpt::fuzzing::effective_width;
 using lpt::fuzzing::make_terminal;
 using lpt::fuzzing::read_output;
+using lpt::fuzzing::Terminal;
 
 constexpr int kTerminalRows[] = {24, 0, 10, 30, 25, lpt::fuzzing::kTallestTerminal};
 constexpr int kTerminalColumns[] = {80, 40, 200, 0, 1, 79};
@@ -78,7 +78,8 @@ const std::vector<Terminal>& terminals() {
   static const std::vector<Terminal> all = [] {
     std::vector<Terminal> made;
     for (const char* name : {"xterm-256color", "linux", "vt100"}) {
-      if (auto loaded = lpt::load_terminal_capabilities(name, -1)) made.push_back(make_terminal(*loaded));
+      if (auto loaded = lpt::load_terminal_capabilities(name, -1))
+        made.push_back(make_terminal(*loaded));
     }
     made.push_back(make_terminal(fixed_capabilities(true)));
     made.push_back(make_terminal(fixed_capabilities(false)));
@@ -86,7 +87,6 @@ const std::vector<Terminal>& terminals() {
   }();
   return all;
 }
-
 
 /// Follows the model on its own, checking every event it hands out, and
 /// keeps the cells it fills (what a repaint draws).
@@ -96,11 +96,12 @@ class CheckedModel final : public lpt::ScreenEvents {
   void put(int row, int column, std::string_view run) override {
     FUZZ_REQUIRE(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns);
     FUZZ_REQUIRE(!run.empty() && column + static_cast<int>(run.size()) - 1 <= kScreenColumns);
-    cells[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1), run.size(), run);
+    cells[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1),
+                                                     run.size(), run);
     // What the terminal has room for.
     if (column <= width) {
-      lpt::append_screen_run(text, run.substr(0, static_cast<std::size_t>(width - column + 1)), encoding,
-                             expected_glyphs);
+      lpt::append_screen_run(text, run.substr(0, static_cast<std::size_t>(width - column + 1)),
+                             encoding, expected_glyphs);
     }
   }
   void line_end(bool scrolled, bool) override {
@@ -125,7 +126,8 @@ class CheckedModel final : public lpt::ScreenEvents {
       const std::size_t last = text.find_last_not_of(' ');
       const std::size_t length = last == std::string::npos ? 0 : last + 1;
       const std::size_t begin = static_cast<std::size_t>(row - 1) * kScreenColumns;
-      lpt::append_screen_text(all, begin, begin + std::min<std::size_t>(length, width), encoding, glyphs);
+      lpt::append_screen_text(all, begin, begin + std::min<std::size_t>(length, width), encoding,
+                              glyphs);
     }
     return glyphs;
   }
@@ -169,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input input(data, size);
   const std::uint8_t setup = input.byte();
   const Terminal& terminal = terminals()[setup % terminals().size()];
-  const lpt::TextEncoding encoding = (setup / 8) % 2 ? lpt::TextEncoding::EightBit : lpt::TextEncoding::Utf8;
+  const lpt::TextEncoding encoding =
+      (setup / 8) % 2 ? lpt::TextEncoding::EightBit : lpt::TextEncoding::Utf8;
 
   lpt::testing::OutputRecord record;
   record.rows = kTerminalRows[(setup / 16) % std::size(kTerminalRows)];
@@ -190,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto read_call = [&](bool closing) {
     std::string glyphs;
     for (; writes_read < record.writes.size(); ++writes_read) {
-      glyphs += read_output(terminal, record.writes[writes_read], encoding, width(), height(), closing, cursor);
+      glyphs += read_output(terminal, record.writes[writes_read], encoding, width(), height(),
+                            closing, cursor);
     }
     return glyphs;
   };
@@ -228,7 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string glyphs = read_call(false);
       FUZZ_REQUIRE(failing || glyphs == model.expected_glyphs);
       // On a terminal as wide as the model, every glyph of the text.
-      FUZZ_REQUIRE(failing || width() < kScreenColumns || glyphs == lpt::screen_text(text, encoding));
+      FUZZ_REQUIRE(failing || width() < kScreenColumns ||
+                   glyphs == lpt::screen_text(text, encoding));
     } else if (operation == 2) {
       const int row = input.signed16();
       const int column = input.signed16();

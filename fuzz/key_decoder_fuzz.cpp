@@ -31,16 +31,30 @@ bool never_in_a_sequence(std::uint8_t byte) {
 
 bool known_scan_code(std::uint8_t code) {
   switch (static_cast<lpt::ScanCode>(code)) {
-    case lpt::ScanCode::Unknown: case lpt::ScanCode::ShiftTab:
-    case lpt::ScanCode::F1: case lpt::ScanCode::F2: case lpt::ScanCode::F3:
-    case lpt::ScanCode::F4: case lpt::ScanCode::F5: case lpt::ScanCode::F6:
-    case lpt::ScanCode::F7: case lpt::ScanCode::F8: case lpt::ScanCode::F9:
-    case lpt::ScanCode::F10: case lpt::ScanCode::F11: case lpt::ScanCode::F12:
-    case lpt::ScanCode::Home: case lpt::ScanCode::Up: case lpt::ScanCode::PageUp:
-    case lpt::ScanCode::Left: case lpt::ScanCode::Right: case lpt::ScanCode::End:
-    case lpt::ScanCode::Down: case lpt::ScanCode::PageDown:
-    case lpt::ScanCode::Insert: case lpt::ScanCode::Delete:
-      return true;
+    case lpt::ScanCode::Unknown:
+    case lpt::ScanCode::ShiftTab:
+    case lpt::ScanCode::F1:
+    case lpt::ScanCode::F2:
+    case lpt::ScanCode::F3:
+    case lpt::ScanCode::F4:
+    case lpt::ScanCode::F5:
+    case lpt::ScanCode::F6:
+    case lpt::ScanCode::F7:
+    case lpt::ScanCode::F8:
+    case lpt::ScanCode::F9:
+    case lpt::ScanCode::F10:
+    case lpt::ScanCode::F11:
+    case lpt::ScanCode::F12:
+    case lpt::ScanCode::Home:
+    case lpt::ScanCode::Up:
+    case lpt::ScanCode::PageUp:
+    case lpt::ScanCode::Left:
+    case lpt::ScanCode::Right:
+    case lpt::ScanCode::End:
+    case lpt::ScanCode::Down:
+    case lpt::ScanCode::PageDown:
+    case lpt::ScanCode::Insert:
+    case lpt::ScanCode::Delete: return true;
   }
   return false;
 }

@@ -122,7 +122,8 @@ const Tree& tree() {
   // Never destroyed: the exit handler that removes the tree still needs it.
   static const Tree* const made = [] {
     const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/lptsend-names-XXXXXX";
+    std::string pattern =
+        std::string(temporary && *temporary ? temporary : "/tmp") + "/lptsend-names-XXXXXX";
     must(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
     char real[PATH_MAX];
     must(realpath(pattern.c_str(), real) != nullptr, "realpath");
@@ -162,7 +163,8 @@ void check_resolution(const std::string& given) {
     const auto from = components_of(given);
     const auto to = components_of(found.path);
     FUZZ_REQUIRE(from.size() == to.size());
-    for (std::size_t i = 0; i < from.size(); ++i) FUZZ_REQUIRE(lpt::equal_ignoring_ascii_case(from[i], to[i]));
+    for (std::size_t i = 0; i < from.size(); ++i)
+      FUZZ_REQUIRE(lpt::equal_ignoring_ascii_case(from[i], to[i]));
     FUZZ_REQUIRE(found.path.starts_with("/"));
     FUZZ_REQUIRE(given.ends_with("/") == found.path.ends_with("/"));
     return;
@@ -172,7 +174,8 @@ void check_resolution(const std::string& given) {
     FUZZ_REQUIRE(found.matches.size() >= 2);
     FUZZ_REQUIRE(std::is_sorted(found.matches.begin(), found.matches.end()));
     for (const std::string& match : found.matches) {
-      FUZZ_REQUIRE(lpt::equal_ignoring_ascii_case(match, found.component) && match != found.component);
+      FUZZ_REQUIRE(lpt::equal_ignoring_ascii_case(match, found.component) &&
+                   match != found.component);
     }
   }
 }
@@ -199,7 +202,8 @@ void check_open(const Tree& t, const std::string& given) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Tree& t = tree();
-  const std::string name(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+  const std::string name(reinterpret_cast<const char*>(data),
+                         strnlen(reinterpret_cast<const char*>(data), size));
   if (!stays_below(name)) return 0;
   const std::string given = t.top + "/" + name;
   check_resolution(given);

@@ -97,8 +97,9 @@ inline int effective_height(const Terminal& terminal, int rows) {
 /// 24 and the scroll region back to the terminal's height). Otherwise the
 /// cursor goes below row 24 only to a taller terminal's bottom row, to
 /// scroll the whole terminal from there.
-inline std::string read_output(const Terminal& terminal, std::string_view bytes, TextEncoding encoding,
-                        int width, int height, bool closing, Cursor& cursor) {
+inline std::string read_output(const Terminal& terminal, std::string_view bytes,
+                               TextEncoding encoding, int width, int height, bool closing,
+                               Cursor& cursor) {
   std::string glyphs;
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -134,15 +135,16 @@ inline std::string read_output(const Terminal& terminal, std::string_view bytes,
           // the terminal's (a shorter one keeps row 24 of its own). A region
           // set for a taller terminal ends at the terminal's bottom.
           const int bottom = std::max(kScreenRows, height);
-          const int region = cursor.scroll_bottom > 0 ? std::min(cursor.scroll_bottom, bottom) : bottom;
-          if (cursor.row != 0) cursor.row = std::min(cursor.row + 1, cursor.row <= region ? region : bottom);
+          const int region =
+              cursor.scroll_bottom > 0 ? std::min(cursor.scroll_bottom, bottom) : bottom;
+          if (cursor.row != 0)
+            cursor.row = std::min(cursor.row + 1, cursor.row <= region ? region : bottom);
           break;
         }
         case K::RowEdit:
           if (cursor.row != 0) cursor.column = 1;
           break;
-        case K::Mode:
-          break;
+        case K::Mode: break;
       }
       continue;
     }

@@ -8,9 +8,8 @@ std::string command_tail(int argc, const char* const* argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  tail.erase(0, tail.find_first_not_of(' ') == std::string::npos
-                    ? tail.size()
-                    : tail.find_first_not_of(' '));
+  tail.erase(0, tail.find_first_not_of(' ') == std::string::npos ? tail.size()
+                                                                 : tail.find_first_not_of(' '));
   for (char& c : tail) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

@@ -46,8 +46,7 @@ ErrorCode error_code_for_errno(int errno_value) {
 }
 
 PlatformError errno_error(int errno_value, const std::string& what) {
-  return PlatformError{error_code_for_errno(errno_value),
-                       what + ": " + std::strerror(errno_value)};
+  return PlatformError{error_code_for_errno(errno_value), what + ": " + std::strerror(errno_value)};
 }
 
 }  // namespace lpt

@@ -16,10 +16,14 @@ bool is_final_byte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7e; }
 /// The key of a sequence that ends in a letter (CSI or SS3).
 ScanCode letter_key(std::uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': case 'a': return ScanCode::Up;
-    case 'B': case 'b': return ScanCode::Down;
-    case 'C': case 'c': return ScanCode::Right;
-    case 'D': case 'd': return ScanCode::Left;
+    case 'A':
+    case 'a': return ScanCode::Up;
+    case 'B':
+    case 'b': return ScanCode::Down;
+    case 'C':
+    case 'c': return ScanCode::Right;
+    case 'D':
+    case 'd': return ScanCode::Left;
     case 'H': return ScanCode::Home;
     case 'F': return ScanCode::End;
     case 'P': return ScanCode::F1;
@@ -34,10 +38,12 @@ ScanCode letter_key(std::uint8_t final_byte) {
 /// The key of a VT220-style sequence ESC [ n ~.
 ScanCode numbered_key(int number) {
   switch (number) {
-    case 1: case 7: return ScanCode::Home;
+    case 1:
+    case 7: return ScanCode::Home;
     case 2: return ScanCode::Insert;
     case 3: return ScanCode::Delete;
-    case 4: case 8: return ScanCode::End;
+    case 4:
+    case 8: return ScanCode::End;
     case 5: return ScanCode::PageUp;
     case 6: return ScanCode::PageDown;
     case 11: return ScanCode::F1;
@@ -87,9 +93,7 @@ void KeyDecoder::feed(std::uint8_t byte) {
         feed(byte);
       }
       return;
-    case State::Csi:
-      feed_csi(byte);
-      return;
+    case State::Csi: feed_csi(byte); return;
     case State::LinuxFunction:
       if (!is_final_byte(byte)) {
         finish(ScanCode::Unknown);
@@ -100,9 +104,7 @@ void KeyDecoder::feed(std::uint8_t byte) {
         finish(ScanCode::Unknown);
       }
       return;
-    case State::Ss3:
-      feed_ss3(byte);
-      return;
+    case State::Ss3: feed_ss3(byte); return;
   }
 }
 
@@ -157,17 +159,14 @@ void KeyDecoder::finish(ScanCode scan) {
 
 void KeyDecoder::escape_timed_out() {
   switch (state_) {
-    case State::Ground:
-      return;
+    case State::Ground: return;
     case State::Escape:
       keys_.emplace_back(1, static_cast<char>(kEsc));
       state_ = State::Ground;
       return;
     case State::Csi:
     case State::LinuxFunction:
-    case State::Ss3:
-      finish(ScanCode::Unknown);
-      return;
+    case State::Ss3: finish(ScanCode::Unknown); return;
   }
 }
 

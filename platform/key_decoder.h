@@ -17,11 +17,28 @@ namespace lpt {
 enum class ScanCode : std::uint8_t {
   Unknown = 0,  // any other complete or cut-short escape sequence
   ShiftTab = 15,
-  F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63,
-  F6 = 64, F7 = 65, F8 = 66, F9 = 67, F10 = 68,
-  Home = 71, Up = 72, PageUp = 73, Left = 75, Right = 77,
-  End = 79, Down = 80, PageDown = 81, Insert = 82, Delete = 83,
-  F11 = 133, F12 = 134,
+  F1 = 59,
+  F2 = 60,
+  F3 = 61,
+  F4 = 62,
+  F5 = 63,
+  F6 = 64,
+  F7 = 65,
+  F8 = 66,
+  F9 = 67,
+  F10 = 68,
+  Home = 71,
+  Up = 72,
+  PageUp = 73,
+  Left = 75,
+  Right = 77,
+  End = 79,
+  Down = 80,
+  PageDown = 81,
+  Insert = 82,
+  Delete = 83,
+  F11 = 133,
+  F12 = 134,
 };
 
 /// The two-character text of an extended key: code 0, then `scan`.

@@ -11,8 +11,7 @@ namespace lpt {
 /// run. Does not own the backend.
 class ReportingPort final : public Port {
  public:
-  ReportingPort(PortBackend& backend, ErrorReport& errors)
-      : backend_(backend), errors_(errors) {}
+  ReportingPort(PortBackend& backend, ErrorReport& errors) : backend_(backend), errors_(errors) {}
 
   void port_out(std::uint16_t address, std::uint8_t value) override;
   std::uint8_t port_in(std::uint16_t address) override;

@@ -25,8 +25,8 @@ void ScreenModel::print_text(std::string_view text, ScreenEvents& events) {
   }
   while (!text.empty()) {
     if (column_ > kScreenColumns) advance_row(events, true);
-    const std::size_t fits = std::min<std::size_t>(
-        text.size(), static_cast<std::size_t>(kScreenColumns - column_ + 1));
+    const std::size_t fits =
+        std::min<std::size_t>(text.size(), static_cast<std::size_t>(kScreenColumns - column_ + 1));
     events.put(row_, column_, text.substr(0, fits));
     column_ += static_cast<int>(fits);
     text.remove_prefix(fits);

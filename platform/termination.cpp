@@ -12,8 +12,7 @@ void Termination::end_program(ExitStatus status) {
 
 void ErrorReport::report(const PlatformError& error) {
   if (console_.cursor_column() != 1) console_.print_line("");
-  console_.print_line(std::string(error_message(error.code)) + " (" +
-                      error.location + ")");
+  console_.print_line(std::string(error_message(error.code)) + " (" + error.location + ")");
   console_.print_line("Hit any key to return to system");
   if (console_.is_interactive() && keyboard_.is_interactive()) {
     (void)keyboard_.wait_key();

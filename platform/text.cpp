@@ -21,13 +21,11 @@ std::string hex_text(std::uint32_t value, int digits) {
 
 std::string trim_right(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view{}
-                                                   : text.substr(0, end + 1));
+  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
 }
 
 std::string repeat_char(int count, char character) {
-  return count > 0 ? std::string(static_cast<std::size_t>(count), character)
-                   : std::string();
+  return count > 0 ? std::string(static_cast<std::size_t>(count), character) : std::string();
 }
 
 void print_number_line(Console& console, std::int64_t value) {

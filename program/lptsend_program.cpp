@@ -39,9 +39,9 @@ int run_lptsend_program(int argc, char** argv) {
   int status = static_cast<int>(ExitStatus::PlatformFailure);
   {
     SystemSession& system = *started;
-    Platform platform{system.console(),     system.keyboard(), system.clock(),
-                      system.files(),       system.port(),     system.termination(),
-                      system.errors(),      system.signals(),  command_tail(argc, argv)};
+    Platform platform{system.console(), system.keyboard(), system.clock(),
+                      system.files(),   system.port(),     system.termination(),
+                      system.errors(),  system.signals(),  command_tail(argc, argv)};
     DelayUnit delay(system.signals());
     Link link(system.port(), delay);
     try {

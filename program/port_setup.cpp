@@ -15,12 +15,9 @@ namespace {
 
 Result<std::unique_ptr<PortBackend>> chosen_backend(const PortChoice& choice) {
   switch (choice.kind) {
-    case PortChoice::Kind::DirectIo:
-      return make_io_backend(choice.argument);
-    case PortChoice::Kind::Simulated:
-      return make_simulated_backend(choice.argument);
-    case PortChoice::Kind::Ppdev:
-      break;
+    case PortChoice::Kind::DirectIo: return make_io_backend(choice.argument);
+    case PortChoice::Kind::Simulated: return make_simulated_backend(choice.argument);
+    case PortChoice::Kind::Ppdev: break;
   }
   return make_ppdev_backend(choice.argument);
 }

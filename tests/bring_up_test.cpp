@@ -52,7 +52,9 @@ TEST(BringUp, DeviceAnsweringAtOnceLinksAfterOneExchange) {
   AnsweringPort device({0x80});
   Rig rig(device.port);
   std::string bar_during_exchange;
-  device.on_exchange = [&](std::size_t) { bar_during_exchange = rig.console.row(4).substr(26, 11); };
+  device.on_exchange = [&](std::size_t) {
+    bar_during_exchange = rig.console.row(4).substr(26, 11);
+  };
 
   bring_up_link(rig.platform, rig.delay, rig.link);
 
@@ -120,8 +122,8 @@ TEST(BringUp, EscEndsTheRunAtAnAttemptsPollBeforeItsExchange) {
     EXPECT_EQ(status, ExitStatus::Aborted);
     EXPECT_EQ(device.exchanges(), c.attempt - 1);
     EXPECT_EQ(device.port.writes, writes_for_attempts(c.attempt - 1, true));
-    EXPECT_EQ(rig.console.row(4).substr(27, 10),
-              std::string("[") + std::string(c.attempt, '.') + std::string(8 - c.attempt, ' ') + "]");
+    EXPECT_EQ(rig.console.row(4).substr(27, 10), std::string("[") + std::string(c.attempt, '.') +
+                                                     std::string(8 - c.attempt, ' ') + "]");
     EXPECT_EQ(rig.console.row_text(5), " ! Initialisation aborted.");
   }
 }

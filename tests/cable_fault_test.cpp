@@ -33,7 +33,9 @@ using Bytes = std::vector<std::uint8_t>;
 /// nothing else of a run reads the status.
 class ReadCountingPort final : public Port {
  public:
-  void port_out(std::uint16_t address, std::uint8_t value) override { target->port_out(address, value); }
+  void port_out(std::uint16_t address, std::uint8_t value) override {
+    target->port_out(address, value);
+  }
   std::uint8_t port_in(std::uint16_t address) override {
     ++reads;
     return target->port_in(address);
@@ -53,7 +55,9 @@ SavedRule all() {
 /// The first `count` bytes the PC sent (a device that answered wrongly but
 /// took the byte, or one that went silent at exchange `count`).
 SavedRule first(std::size_t count) {
-  return [count](const Bytes& sent, std::int64_t) { return Bytes(sent.begin(), sent.begin() + count); };
+  return [count](const Bytes& sent, std::int64_t) {
+    return Bytes(sent.begin(), sent.begin() + count);
+  };
 }
 /// Every byte sent, bit `bit` of byte `at` inverted.
 SavedRule flipped(std::size_t at, int bit) {
@@ -90,27 +94,27 @@ SavedRule later_handshakes(int attempts) {
     Bytes saved;
     for (std::size_t at = 0; at + 8 <= bits.size(); at += 8) {
       std::uint8_t byte = 0;
-      for (std::size_t i = 0; i < 8; ++i) byte = static_cast<std::uint8_t>((byte << 1) | (bits[at + i] ? 1 : 0));
+      for (std::size_t i = 0; i < 8; ++i)
+        byte = static_cast<std::uint8_t>((byte << 1) | (bits[at + i] ? 1 : 0));
       saved.push_back(byte);
     }
     return saved;
   };
 }
 
-const std::vector<std::string> kCompletedLines = {" 100% completed!  ", "Now returning to command prompt...", ""};
+const std::vector<std::string> kCompletedLines = {" 100% completed!  ",
+                                                  "Now returning to command prompt...", ""};
 const std::vector<std::string> kCommunicationErrorLines = {
     "An error in the communication channel was detected. Please make sure the",
     "hardware is working and try again.", "Now returning to command prompt...", ""};
-const std::vector<std::string> kLinkFailedLines = {" ! Failed to initialise link. Check the hardware."};
+const std::vector<std::string> kLinkFailedLines = {
+    " ! Failed to initialise link. Check the hardware."};
 
 const std::vector<std::string>& end_lines(ExitStatus status) {
   switch (status) {
-    case ExitStatus::Completed:
-      return kCompletedLines;
-    case ExitStatus::CommunicationError:
-      return kCommunicationErrorLines;
-    default:
-      return kLinkFailedLines;
+    case ExitStatus::Completed: return kCompletedLines;
+    case ExitStatus::CommunicationError: return kCommunicationErrorLines;
+    default: return kLinkFailedLines;
   }
 }
 
@@ -157,7 +161,8 @@ class CableFaultTest : public ::testing::Test {
     const std::vector<std::string>& lines = rig.console.lines();
     const std::vector<std::string>& expected_end = end_lines(c.status);
     ASSERT_GE(lines.size(), expected_end.size());
-    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(expected_end.size()), lines.end()),
+    EXPECT_EQ(std::vector<std::string>(
+                  lines.end() - static_cast<std::ptrdiff_t>(expected_end.size()), lines.end()),
               expected_end);
     EXPECT_EQ(rig.console.row_text(8), c.row8);
 

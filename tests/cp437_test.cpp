@@ -50,7 +50,13 @@ TEST(ScreenText, EncodesEachKindOfByte) {
       {"C1 control NEL", "\xC2\x85", "\u252C\u00E0", "\xC2?"},
       {"lone continuation", "\xA9", "\u2310", "\xA9"},
       {"lead at the end", "A\xC3", "A\u251C", "A\xC3"},
-      {"lead before ASCII", "\xC3" "A", "\u251C" "A", "\xC3" "A"},
+      {"lead before ASCII",
+       "\xC3"
+       "A",
+       "\u251C"
+       "A",
+       "\xC3"
+       "A"},
       {"overlong slash", "\xC0\xAF", "\u2514\u00BB", "\xC0\xAF"},
       {"overlong three bytes", "\xE0\x80\x80", "\u03B1\u00C7\u00C7", "\xE0??"},
       {"surrogate", "\xED\xA0\x80", "\u03C6\u00E1\u00C7", "\xED\xA0?"},
@@ -121,22 +127,24 @@ TEST(ScreenText, CharacterCountIsWhatTheDeviceShows) {
     std::size_t eight_bit_characters;
   } cases[] = {
       {"abc", 3, 3},
-      {"\x01\x1B\xFE", 3, 3},                 // one glyph each, of three UTF-8 bytes
+      {"\x01\x1B\xFE", 3, 3},                             // one glyph each, of three UTF-8 bytes
       {"D\xC3\xA4t\xE2\x82\xAC\xF0\x9D\x84\x9E", 5, 11},  // UTF-8 passes: one per character
-      {"\xC3(", 2, 2},                          // a broken sequence: a glyph per byte
+      {"\xC3(", 2, 2},                                    // a broken sequence: a glyph per byte
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(shown(c.input));
     EXPECT_EQ(screen_character_count(screen_text(c.input, TextEncoding::Utf8), TextEncoding::Utf8),
               c.utf8_characters);
-    EXPECT_EQ(screen_character_count(screen_text(c.input, TextEncoding::EightBit), TextEncoding::EightBit),
+    EXPECT_EQ(screen_character_count(screen_text(c.input, TextEncoding::EightBit),
+                                     TextEncoding::EightBit),
               c.eight_bit_characters);
   }
 }
 
 TEST(ScreenText, EveryCodeHasItsOwnGlyph) {
   std::set<char32_t> glyphs;
-  for (int code = 1; code < 256; ++code) glyphs.insert(cp437_glyph(static_cast<unsigned char>(code)));
+  for (int code = 1; code < 256; ++code)
+    glyphs.insert(cp437_glyph(static_cast<unsigned char>(code)));
   EXPECT_EQ(glyphs.size(), 255u);
   EXPECT_EQ(cp437_glyph(0xFE), U'\u25A0');
   EXPECT_EQ(cp437_glyph(0x01), U'\u263A');

@@ -15,8 +15,12 @@ TEST(DelayUnit, StepsFollowTheSinglePrecisionLimit) {
     std::int32_t ips_count;
     std::int64_t steps;
   } cases[] = {
-      {0, 1},        {1499, 1},     {1500, 2},
-      {2999, 2},     {3000, 3},     {100000, 67},
+      {0, 1},
+      {1499, 1},
+      {1500, 2},
+      {2999, 2},
+      {3000, 3},
+      {100000, 67},
       // The quotient rounds up to the next whole number in single precision.
       {24577499, 16386},
       {24577498, 16385},

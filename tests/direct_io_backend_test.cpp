@@ -25,7 +25,7 @@ using testing::IdentityState;
 
 TEST(IoBase, AcceptsHexadecimalBasesWhoseRegistersFit) {
   const std::vector<std::pair<const char*, unsigned>> good = {
-      {"0x378", 0x378}, {"0x278", 0x278}, {"0X3bc", 0x3BC}, {"0xd010", 0xD010},
+      {"0x378", 0x378},   {"0x278", 0x278}, {"0X3bc", 0x3BC}, {"0xd010", 0xD010},
       {"0xFFFD", 0xFFFD}, {"0x100", 0x100}, {"0x0378", 0x378}};
   for (auto [text, base] : good) {
     Result<std::uint16_t> parsed = parse_io_base(text);
@@ -93,9 +93,8 @@ TEST_F(DirectIoFixture, TheLinesAreSetLowOnlyWhenAWriteOfOursLeftOneHigh) {
     std::vector<std::uint8_t> writes;  // made by the run
     bool lowered;                      // release writes 0 after them
   };
-  const std::vector<Case> cases = {
-      {{}, false}, {{0}, false}, {{3, 0}, false}, {{1}, true},
-      {{2}, true}, {{8}, true},  {{0, 0xFF}, true}};
+  const std::vector<Case> cases = {{{}, false}, {{0}, false}, {{3, 0}, false},  {{1}, true},
+                                   {{2}, true}, {{8}, true},  {{0, 0xFF}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.writes));
     log.clear();
@@ -206,10 +205,12 @@ TEST_F(DirectIoFixture, KernelRefusalsSayWhatIsNeeded) {
     std::vector<const char*> says;
   };
   const std::vector<Case> cases = {
-      {EPERM, ErrorCode::PermissionDenied,
+      {EPERM,
+       ErrorCode::PermissionDenied,
        {"I/O ports 0x378 to 0x37A: Operation not permitted", "root or the CAP_SYS_RAWIO",
         "ppdev (LPTSEND_PORT=/dev/parport0) needs neither"}},
-      {ENOSYS, ErrorCode::DeviceUnavailable,
+      {ENOSYS,
+       ErrorCode::DeviceUnavailable,
        {"Function not implemented", "no access to I/O ports; use ppdev"}},
       {EINVAL, ErrorCode::DeviceUnavailable, {"no access to I/O ports; use ppdev"}},
       {EIO, ErrorCode::DeviceIoError, {"I/O ports 0x378 to 0x37A: Input/output error"}},

@@ -269,7 +269,8 @@ TEST_F(DiskFilesTest, AccessRefusedIsPermissionDenied) {
     std::unique_ptr<Files> files = make_disk_files();
     const Status failed = files->open_input("SECRET.BIN");
     if (!failed) return 1;
-    if (failed->location.find("opening SECRET.BIN: Permission denied") == std::string::npos) return 2;
+    if (failed->location.find("opening SECRET.BIN: Permission denied") == std::string::npos)
+      return 2;
     return static_cast<int>(failed->code);
   };
   if (geteuid() != 0) {

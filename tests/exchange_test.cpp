@@ -71,7 +71,7 @@ TEST(ExchangeByte, ReplyIsStatusBitFiveOnly) {
       {[](int) { return std::uint8_t{0xFF}; }, 255.0f},
       {[](int) { return std::uint8_t{0x00}; }, 0.0f},
       {[](int) { return std::uint8_t{0xDF}; }, 0.0f},  // every bit but 5
-      {replying(0x00, 0xC0), 0.0f},                  // bits 7 and 6 ignored
+      {replying(0x00, 0xC0), 0.0f},                    // bits 7 and 6 ignored
       {replying(0x81, 0x18), 129.0f},
       {replying(0x3C), 60.0f},
   };
@@ -86,11 +86,8 @@ TEST(ExchangeByte, WritesOnlyTheLowBitsAndLeavesDataBitZero) {
     std::vector<std::uint8_t> values_used;
     std::uint8_t left;
   } cases[] = {
-      {0x00, {0, 2}, 0},
-      {0xFF, {1, 3}, 1},
-      {0x1A5, {0, 1, 2, 3}, 1},
-      {0xA4, {0, 1, 2, 3}, 0},
-      {-1, {1, 3}, 1},  // sign-extended: every one of the low bits set
+      {0x00, {0, 2}, 0},       {0xFF, {1, 3}, 1}, {0x1A5, {0, 1, 2, 3}, 1},
+      {0xA4, {0, 1, 2, 3}, 0}, {-1, {1, 3}, 1},  // sign-extended: every one of the low bits set
   };
   for (const Case& c : cases) {
     const Exchanged e = exchange(c.byte);

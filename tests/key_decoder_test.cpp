@@ -62,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"esc_esc", "\x1b\x1b", {kEscKey}, {kEscKey}},
         Case{"esc_then_letter", "\x1bx", {kEscKey, "x"}, {}},
         Case{"esc_then_cr", "\x1b\r", {kEscKey, "\r"}, {}},
-        Case{"keys_around_esc", "a\x1b" "b", {"a", kEscKey, "b"}, {}},
+        Case{"keys_around_esc",
+             "a\x1b"
+             "b",
+             {"a", kEscKey, "b"},
+             {}},
         // CSI cursor and editing keys.
         Case{"csi_up", "\x1b[A", {key(ScanCode::Up)}, {}},
         Case{"csi_down", "\x1b[B", {key(ScanCode::Down)}, {}},
@@ -101,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"linux_f1", "\x1b[[A", {key(ScanCode::F1)}, {}},
         Case{"linux_f5", "\x1b[[E", {key(ScanCode::F5)}, {}},
         // Other sequences are one unknown key, never an ESC.
-        Case{"vt_f13", "\x1b[25~", {kUnknown}, {}},
-        Case{"vt_no_number", "\x1b[~", {kUnknown}, {}},
+        Case{"vt_f13", "\x1b[25~", {kUnknown}, {}}, Case{"vt_no_number", "\x1b[~", {kUnknown}, {}},
         Case{"csi_unknown_final", "\x1b[G", {kUnknown}, {}},
         Case{"csi_private_marker", "\x1b[?1;2c", {kUnknown}, {}},
         Case{"sgr_mouse_report", "\x1b[<0;10;5M", {kUnknown}, {}},
@@ -121,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ss3_broken_by_esc", "\x1bO\x1b", {kUnknown}, {kEscKey}},
         Case{"linux_broken_by_control", "\x1b[[\t", {kUnknown, "\t"}, {}},
         // Several keys in one burst keep their order.
-        Case{"burst", "x\x1b[A\x1bOPy\x1b[6~\x1b",
+        Case{"burst",
+             "x\x1b[A\x1bOPy\x1b[6~\x1b",
              {"x", key(ScanCode::Up), key(ScanCode::F1), "y", key(ScanCode::PageDown)},
              {kEscKey}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -42,7 +42,8 @@ std::vector<std::uint8_t> bytes_of(std::size_t size) {
 }
 
 struct UploadRun {
-  explicit UploadRun(std::string tail, SimOptions options = {}) : port(options), rig(port, std::move(tail)) {}
+  explicit UploadRun(std::string tail, SimOptions options = {})
+      : port(options), rig(port, std::move(tail)) {}
   ExitStatus go() {
     return rig.run([&] { run_upload(rig.platform, rig.delay, rig.link); });
   }
@@ -74,8 +75,8 @@ TEST(RunUpload, SuccessfulRunShowsItsRowsAndDeliversTheFile) {
   EXPECT_TRUE(run.port.device.breaches().empty()) << run.port.device.breaches().front();
   // Bring-up, the initial wait, 601 exchanges and two progress pauses.
   EXPECT_EQ(run.rig.delay.units_spent(), 30u + 60001u + 601u * 27u + 2u * 301u);
-  EXPECT_EQ(run.rig.files.log,
-            (std::vector<std::string>{"open_input F.BIN", "close_all", "open_binary F.BIN", "close_all"}));
+  EXPECT_EQ(run.rig.files.log, (std::vector<std::string>{"open_input F.BIN", "close_all",
+                                                         "open_binary F.BIN", "close_all"}));
 }
 
 TEST(RunUpload, FileFailingTheOpenCheckIsReportedWithItsNumber) {
@@ -113,7 +114,8 @@ TEST(RunUpload, OpenBinaryRefusalEndsThroughTheErrorReport) {
   EXPECT_EQ(run.go(), ExitStatus::PlatformFailure);
   EXPECT_EQ(run.rig.console.row_text(7), "Uploading file...");
   EXPECT_EQ(run.rig.console.row_text(8), " 0% completed...");
-  EXPECT_EQ(run.rig.console.row_text(9).rfind("Bad file mode (", 0), 0u) << run.rig.console.row_text(9);
+  EXPECT_EQ(run.rig.console.row_text(9).rfind("Bad file mode (", 0), 0u)
+      << run.rig.console.row_text(9);
   EXPECT_EQ(run.rig.console.row_text(10), "Hit any key to return to system");
   EXPECT_EQ(run.port.device.exchanges_since_link(), 0);
 }
@@ -125,12 +127,14 @@ TEST(RunUpload, LongNamesMoveTheLaterRowsDown) {
     run.rig.files.add(name, bytes_of(10));
     EXPECT_EQ(run.go(), ExitStatus::Completed);
     const int extra = length == 65 ? 0 : 1;
-    EXPECT_EQ(run.rig.console.row_text(6), "Opening file '" + name.substr(0, 66) + (extra ? "" : "'"));
+    EXPECT_EQ(run.rig.console.row_text(6),
+              "Opening file '" + name.substr(0, 66) + (extra ? "" : "'"));
     if (extra) {
       EXPECT_EQ(run.rig.console.row_text(7), "'");
     }
     // "Uploading file..." is under the completion line when it moved to row 8.
-    EXPECT_EQ(run.rig.console.row_text(7 + extra), extra ? " 100% completed!" : "Uploading file...");
+    EXPECT_EQ(run.rig.console.row_text(7 + extra),
+              extra ? " 100% completed!" : "Uploading file...");
     EXPECT_EQ(run.rig.console.row_text(9), "Now returning to command prompt...");
   }
 }

@@ -32,8 +32,8 @@ TEST_F(PpdevFixture, TakesThePortInTheDriversOrderAndGivesItBackWithTheLinesLow)
   EXPECT_TRUE(calls.log.empty()) << "nothing is opened before open()";
 
   ASSERT_FALSE(port->open());
-  EXPECT_EQ(calls.log, (std::vector<std::string>{"open /dev/parport0", "exclusive", "claim",
-                                                 "mode", "direction"}));
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"open /dev/parport0", "exclusive", "claim", "mode",
+                                                 "direction"}));
   ASSERT_FALSE(port->write_data(3));
   Result<std::uint8_t> status = port->read_status();
   ASSERT_TRUE(status.ok());
@@ -76,28 +76,52 @@ TEST_F(PpdevFixture, EveryRefusalNamesTheDeviceItsCauseAndWhatToDo) {
   const char* const missing = "modprobe ppdev";
   const char* const not_a_port = "a motherboard port or a PCI/PCIe card is needed";
   const std::vector<Refusal> cases = {
-      {"open", ENOENT, "lp", ErrorCode::DeviceUnavailable,
+      {"open",
+       ENOENT,
+       "lp",
+       ErrorCode::DeviceUnavailable,
        {"opening /dev/parport0: No such file or directory", missing, "parport_pc"}},
       {"open", ENXIO, "lp", ErrorCode::DeviceUnavailable, {"opening /dev/parport0", missing}},
       {"open", ENODEV, "lp", ErrorCode::DeviceUnavailable, {"opening /dev/parport0", missing}},
-      {"open", EACCES, "lp", ErrorCode::PermissionDenied,
+      {"open",
+       EACCES,
+       "lp",
+       ErrorCode::PermissionDenied,
        {"opening /dev/parport0: Permission denied", "group 'lp'", "be given access"}},
       {"open", EACCES, "uucp", ErrorCode::PermissionDenied, {"group 'uucp'"}},
       {"open", EACCES, "", ErrorCode::PermissionDenied, {"lp on most systems"}},
-      {"open", EIO, "lp", ErrorCode::DeviceIoError,
-       {"opening /dev/parport0: Input/output error"}},
-      {"exclusive", EBUSY, "lp", ErrorCode::DeviceUnavailable,
+      {"open", EIO, "lp", ErrorCode::DeviceIoError, {"opening /dev/parport0: Input/output error"}},
+      {"exclusive",
+       EBUSY,
+       "lp",
+       ErrorCode::DeviceUnavailable,
        {"exclusive use of /dev/parport0", "lp printer driver", "rmmod lp"}},
-      {"exclusive", ENOTTY, "lp", ErrorCode::DeviceIoError,
+      {"exclusive",
+       ENOTTY,
+       "lp",
+       ErrorCode::DeviceIoError,
        {"exclusive use of /dev/parport0: Inappropriate ioctl", "/dev/usb/lp0", not_a_port}},
-      {"claim", EBUSY, "lp", ErrorCode::DeviceUnavailable,
-       {"claiming /dev/parport0: Device or resource busy", "Another driver or program holds the port"}},
-      {"claim", ENXIO, "lp", ErrorCode::DeviceUnavailable,
+      {"claim",
+       EBUSY,
+       "lp",
+       ErrorCode::DeviceUnavailable,
+       {"claiming /dev/parport0: Device or resource busy",
+        "Another driver or program holds the port"}},
+      {"claim",
+       ENXIO,
+       "lp",
+       ErrorCode::DeviceUnavailable,
        {"claiming /dev/parport0", "refused exclusive use", "rmmod lp", "no port is behind"}},
       {"claim", EINVAL, "lp", ErrorCode::DeviceIoError, {"claiming /dev/parport0", not_a_port}},
-      {"mode", ENOTTY, "lp", ErrorCode::DeviceIoError,
+      {"mode",
+       ENOTTY,
+       "lp",
+       ErrorCode::DeviceIoError,
        {"compatibility mode on /dev/parport0", not_a_port}},
-      {"direction", EINVAL, "lp", ErrorCode::DeviceIoError,
+      {"direction",
+       EINVAL,
+       "lp",
+       ErrorCode::DeviceIoError,
        {"data lines to output on /dev/parport0", not_a_port}},
   };
   for (const Refusal& c : cases) {
@@ -145,9 +169,8 @@ TEST_F(PpdevFixture, ReleaseSetsTheLinesLowOnlyWhenAWriteOfOursLeftOneHigh) {
     std::vector<std::uint8_t> writes;  // made by the run
     bool lowered;                      // release writes 0 after them
   };
-  const std::vector<Case> cases = {
-      {{}, false}, {{0}, false}, {{3, 0}, false}, {{1}, true},
-      {{2}, true}, {{3}, true},  {{8}, true},     {{0, 0xFF}, true}};
+  const std::vector<Case> cases = {{{}, false}, {{0}, false}, {{3, 0}, false}, {{1}, true},
+                                   {{2}, true}, {{3}, true},  {{8}, true},     {{0, 0xFF}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.writes));
     calls = {};
@@ -284,8 +307,8 @@ TEST_F(PpdevFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
       std::unique_ptr<PortBackend> port;
       EXPECT_TRUE(testing::passes_across_stop_and_continue(
           [&] {
-            port = make_ppdev_backend_on(
-                "/dev/parport0", std::make_unique<SignalAtWrite>(calls, write, after, lines_at_exit));
+            port = make_ppdev_backend_on("/dev/parport0", std::make_unique<SignalAtWrite>(
+                                                              calls, write, after, lines_at_exit));
             return !port->open() && !port->write_data(3);
           },
           [&] {

@@ -61,14 +61,15 @@ struct ProbeRun {
 };
 
 TEST(ProbeScreen, NamesEachInputsPinBitAndLevelWithBusyShownAsThePin) {
-  EXPECT_EQ(probe_input_rows(0xD8), (std::vector<std::string>{
-                                        "Inputs, status register 0xD8:",
-                                        "  pin 15  nError    status bit 3 = 1   high",
-                                        "  pin 13  Select    status bit 4 = 1   high",
-                                        "  pin 12  PaperOut  status bit 5 = 0   low   data in: the device's data line",
-                                        "  pin 10  nAck      status bit 6 = 1   high",
-                                        "  pin 11  Busy      status bit 7 = 1   low   (the bit reads inverted)",
-                                    }));
+  EXPECT_EQ(probe_input_rows(0xD8),
+            (std::vector<std::string>{
+                "Inputs, status register 0xD8:",
+                "  pin 15  nError    status bit 3 = 1   high",
+                "  pin 13  Select    status bit 4 = 1   high",
+                "  pin 12  PaperOut  status bit 5 = 0   low   data in: the device's data line",
+                "  pin 10  nAck      status bit 6 = 1   high",
+                "  pin 11  Busy      status bit 7 = 1   low   (the bit reads inverted)",
+            }));
   const std::vector<std::string> all_high = probe_input_rows(0x78);  // every pin high
   for (std::size_t i = 1; i < all_high.size(); ++i) {
     EXPECT_NE(all_high[i].find(" high"), std::string::npos) << all_high[i];
@@ -95,8 +96,9 @@ TEST(Probe, RedirectedItPrintsOneReadingOfTheSimulatedDevice) {
     const char* status_row;
     const char* pin_12;
   };
-  for (const Case c : {Case{"line=silent", "Inputs, status register 0xD8:", "status bit 5 = 0   low"},
-                       Case{"line=stuck", "Inputs, status register 0xF8:", "status bit 5 = 1   high"}}) {
+  for (const Case c :
+       {Case{"line=silent", "Inputs, status register 0xD8:", "status bit 5 = 0   low"},
+        Case{"line=stuck", "Inputs, status register 0xF8:", "status bit 5 = 1   high"}}) {
     SCOPED_TRACE(c.options);
     Result<std::unique_ptr<PortBackend>> sim = make_simulated_backend(c.options);
     ASSERT_TRUE(sim.ok());
@@ -105,7 +107,8 @@ TEST(Probe, RedirectedItPrintsOneReadingOfTheSimulatedDevice) {
     EXPECT_EQ(probe.run(), ExitStatus::Completed);
     const std::vector<std::string>& lines = probe.console.lines();
     ASSERT_EQ(lines.size(), 10u);
-    EXPECT_EQ(lines[0], "lptsend-probe " LPTSEND_VERSION ": cable check on sim:" + std::string(c.options));
+    EXPECT_EQ(lines[0],
+              "lptsend-probe " LPTSEND_VERSION ": cable check on sim:" + std::string(c.options));
     EXPECT_EQ(lines[1], c.status_row);
     EXPECT_NE(lines[4].find(c.pin_12), std::string::npos) << lines[4];
     EXPECT_EQ(lines[7], "Outputs, data register 0x00:");
@@ -135,7 +138,8 @@ TEST(Probe, LiveKeysDriveTheOutputsAndEscLeavesTheClockLow) {
     if (pause <= 6) probe.keyboard.type(keys[pause - 1]);
   });
   EXPECT_EQ(status, ExitStatus::Completed);
-  EXPECT_EQ(probe.console.row_text(1), "lptsend-probe " LPTSEND_VERSION ": cable check on /dev/parport0");
+  EXPECT_EQ(probe.console.row_text(1),
+            "lptsend-probe " LPTSEND_VERSION ": cable check on /dev/parport0");
   // Set low at the start, then each key; ESC with the clock high lowers it.
   EXPECT_EQ(fake.writes, (std::vector<std::uint8_t>{0, 1, 3, 2, 0, 2, 0}));
   EXPECT_EQ(outputs_seen, (std::vector<std::string>{
@@ -162,9 +166,7 @@ TEST(Probe, TheEndOfInputEndsTheLiveDisplayWithTheClockLow) {
 TEST(Probe, TheLiveDisplayFollowsTheInputs) {
   FakeBackend fake;
   // Pin 12 goes high from the third reading on, then Busy's bit as well.
-  fake.status = [](int read) -> std::uint8_t {
-    return read < 2 ? 0x58 : read < 4 ? 0x78 : 0xF8;
-  };
+  fake.status = [](int read) -> std::uint8_t { return read < 2 ? 0x58 : read < 4 ? 0x78 : 0xF8; };
   ProbeRun probe(fake);
   std::vector<std::string> pin_12, busy;
   probe.run([&](int pause) {
@@ -186,7 +188,8 @@ TEST(Probe, APortThatCannotBeUsedEndsThroughTheErrorReportUnderTheTitle) {
   fake.open_error = PlatformError{ErrorCode::DeviceUnavailable, "opening /dev/parport3: gone"};
   ProbeRun probe(fake);
   EXPECT_EQ(probe.run(), ExitStatus::PlatformFailure);
-  EXPECT_EQ(probe.console.row_text(1), "lptsend-probe " LPTSEND_VERSION ": cable check on /dev/parport3");
+  EXPECT_EQ(probe.console.row_text(1),
+            "lptsend-probe " LPTSEND_VERSION ": cable check on /dev/parport3");
   EXPECT_EQ(probe.console.row_text(2), "Device unavailable (opening /dev/parport3: gone)");
   EXPECT_EQ(probe.console.row_text(3), "Hit any key to return to system");
   EXPECT_TRUE(fake.writes.empty());

@@ -45,7 +45,9 @@ constexpr int first_read_of_exchange(int k) { return 8 * (k + 1); }
 /// report, so it is made after the rig that holds this port.
 class ForwardingPort final : public Port {
  public:
-  void port_out(std::uint16_t address, std::uint8_t value) override { target->port_out(address, value); }
+  void port_out(std::uint16_t address, std::uint8_t value) override {
+    target->port_out(address, value);
+  }
   std::uint8_t port_in(std::uint16_t address) override { return target->port_in(address); }
   Port* target = nullptr;
 };
@@ -91,11 +93,20 @@ TEST(ReportingPort, BackendFailureEndsTheUploadThroughTheErrorReport) {
       {"open refused", busy, {}, {}, "Device unavailable (opening fake: busy)", 0, 0},
       {"initial data", {}, 0, {}, "Device I/O error (writing fake: gone)", 0, 0},
       {"handshake, bit 2's set-up", {}, 10, {}, "Device I/O error (writing fake: gone)", 10, 2},
-      {"transfer, exchange 300's first write", {}, first_write_of_exchange(300), {},
-       "Device I/O error (writing fake: gone)", first_write_of_exchange(300), first_read_of_exchange(300)},
+      {"transfer, exchange 300's first write",
+       {},
+       first_write_of_exchange(300),
+       {},
+       "Device I/O error (writing fake: gone)",
+       first_write_of_exchange(300),
+       first_read_of_exchange(300)},
       {"handshake, first read", {}, {}, 0, "Device I/O error (reading fake: unplugged)", 6, 0},
-      {"transfer, exchange 300's bit 5", {}, {}, first_read_of_exchange(300) + 5,
-       "Device I/O error (reading fake: unplugged)", first_write_of_exchange(300) + 17,
+      {"transfer, exchange 300's bit 5",
+       {},
+       {},
+       first_read_of_exchange(300) + 5,
+       "Device I/O error (reading fake: unplugged)",
+       first_write_of_exchange(300) + 17,
        first_read_of_exchange(300) + 5},
   };
   for (const Case& c : cases) {
@@ -129,8 +140,10 @@ TEST(ReportingPort, RegisterTheLinkDoesNotUseIsRefusedBeforeTheBackendSeesIt) {
   } cases[] = {
       {true, status_port,
        "Bad file name or number (writing port 0x379: only the data register can be written)"},
-      {true, 0x37A, "Bad file name or number (writing port 0x37A: only the data register can be written)"},
-      {false, data_port, "Bad file name or number (reading port 0x378: only the status register can be read)"},
+      {true, 0x37A,
+       "Bad file name or number (writing port 0x37A: only the data register can be written)"},
+      {false, data_port,
+       "Bad file name or number (reading port 0x378: only the status register can be read)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);

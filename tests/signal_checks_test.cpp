@@ -86,8 +86,8 @@ TEST(SignalChecks, ASignalEndsTheRunWithItsStatusFromEveryBusyWait) {
        "Initialising uplink daemon [.       ]", 0},
       {"in the handshake exchange", kCalibrationChecks + 4 + 13, SIGINT, 4,
        "Initialising uplink daemon [.       ]", 0},
-      {"at the first unit of the initial wait", kCalibrationChecks + kAttemptChecks + 1, SIGTERM,
-       5, " \xFE Uplink established.", 0},
+      {"at the first unit of the initial wait", kCalibrationChecks + kAttemptChecks + 1, SIGTERM, 5,
+       " \xFE Uplink established.", 0},
       {"at the last unit of the initial wait", kBeforeTransfer, SIGHUP, 5,
        " \xFE Uplink established.", 0},
       {"in exchange 10 of the transfer", kBeforeTransfer + 10 * kExchangeChecks + 5, SIGINT, 8,
@@ -203,7 +203,8 @@ TEST(SignalChecks, AWriteBlockedUntilASignalComesIsACheckPoint) {
     // 3 s the pipe is read empty, so the test fails instead.
     std::atomic<bool> finished{false};
     std::thread safety_net([&] {
-      for (int tenth = 0; tenth < 30 && !finished.load(); ++tenth) std::this_thread::sleep_for(100ms);
+      for (int tenth = 0; tenth < 30 && !finished.load(); ++tenth)
+        std::this_thread::sleep_for(100ms);
       char sink_bytes[4096];
       while (!finished.load()) (void)!read(output.fds[0], sink_bytes, sizeof sink_bytes);
     });

@@ -63,7 +63,8 @@ class SaveFileTest : public ::testing::Test {
   /// More than one chunk, and not a whole number of them.
   static std::vector<std::uint8_t> pattern() {
     std::vector<std::uint8_t> bytes(SaveFile::kChunkBytes + 1000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + i / 256);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<std::uint8_t>(i * 131 + i / 256);
     return bytes;
   }
 
@@ -98,7 +99,8 @@ TEST_F(SaveFileTest, ReleaseWritesEveryByteReceivedOnceLinkedExactlyOnce) {
 }
 
 TEST_F(SaveFileTest, ReleaseWithoutOpenOrWithoutSaveDoesNothing) {
-  Result<std::unique_ptr<PortBackend>> unopened = make_simulated_backend("save=" + path("never.bin"));
+  Result<std::unique_ptr<PortBackend>> unopened =
+      make_simulated_backend("save=" + path("never.bin"));
   ASSERT_TRUE(unopened.ok());
   unopened.value()->release();
   EXPECT_FALSE(std::filesystem::exists(path("never.bin")));
@@ -148,7 +150,8 @@ TEST_F(SaveFileTest, AFailedChunkWriteIsToldOnceByTheWriteThatFlushesItAndNotAtR
 
   // The chunk's last byte fills it: the write that completes that byte
   // writes the chunk and is told the failure.
-  EXPECT_EQ(exchange(SaveFile::kChunkBytes - 1), static_cast<float>((SaveFile::kChunkBytes - 1) % 256));
+  EXPECT_EQ(exchange(SaveFile::kChunkBytes - 1),
+            static_cast<float>((SaveFile::kChunkBytes - 1) % 256));
   const std::vector<std::string> told = {
       "writing the simulated device's save file /dev/full: No space left on device"};
   ASSERT_EQ(failures, told);

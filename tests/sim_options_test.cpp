@@ -28,7 +28,8 @@ TEST(SimOptions, AcceptedTextsSetTheirFields) {
       {"miss-pulse-at=4294967296", 7, L::Normal, {}, 4294967296, ""},
       {"save=got.bin", 7, L::Normal, {}, {}, "got.bin"},
       {"save=/tmp/a=b.bin", 7, L::Normal, {}, {}, "/tmp/a=b.bin"},
-      {"phase=3,save=got.bin,line=stuck,bad-reply-at=12,miss-pulse-at=40", 3, L::Stuck, 12, 40, "got.bin"},
+      {"phase=3,save=got.bin,line=stuck,bad-reply-at=12,miss-pulse-at=40", 3, L::Stuck, 12, 40,
+       "got.bin"},
       {"phase=2,phase=5", 5, L::Normal, {}, {}, ""},
   };
   for (const Case& c : cases) {
@@ -85,7 +86,8 @@ TEST(SimOptions, RefusedTextsNameTheOption) {
       {"line=loud", "bad value in option 'line=loud'"},
       {"bad-reply-at=-1", "bad value in option 'bad-reply-at=-1'"},
       {"miss-pulse-at=1x", "bad value in option 'miss-pulse-at=1x'"},
-      {"miss-pulse-at=99999999999999999999", "bad value in option 'miss-pulse-at=99999999999999999999'"},
+      {"miss-pulse-at=99999999999999999999",
+       "bad value in option 'miss-pulse-at=99999999999999999999'"},
       {"save=", "bad value in option 'save='"},
       {"silent-at=", "bad value in option 'silent-at='"},
       {"silent-at=+3", "bad value in option 'silent-at=+3'"},

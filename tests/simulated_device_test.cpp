@@ -43,7 +43,8 @@ class CountingPort final : public Port {
 /// The simulated device on the link of a run made of fakes. Whatever the
 /// test does, the PC's writes must keep every wire rule.
 struct SimRig {
-  explicit SimRig(const SimOptions& options = {}) : device(options, &received), wire(device), rig(wire) {}
+  explicit SimRig(const SimOptions& options = {})
+      : device(options, &received), wire(device), rig(wire) {}
   ~SimRig() {
     EXPECT_EQ(device.breach_count(), 0);
     for (const std::string& text : device.breaches()) ADD_FAILURE() << text;
@@ -88,7 +89,8 @@ TEST(SimulatedDeviceBringUp, PhaseMLinksAtAttemptEightMinusM) {
     const int attempt = 8 - phase;
     EXPECT_EQ(sim.wire.exchanges(), attempt);
     ASSERT_EQ(bars.size(), static_cast<std::size_t>(attempt));
-    EXPECT_EQ(bars.back(), std::string("[") + repeat_char(attempt, '.') + repeat_char(8 - attempt, ' ') + "]");
+    EXPECT_EQ(bars.back(),
+              std::string("[") + repeat_char(attempt, '.') + repeat_char(8 - attempt, ' ') + "]");
     EXPECT_TRUE(sim.device.linked());
     EXPECT_EQ(sim.device.linked_at_pulse(), 9 * attempt);
     EXPECT_EQ(sim.device.exchanges_since_link(), 0);
@@ -134,7 +136,8 @@ TEST(SimulatedDevice, LinkedRepliesCountExchangesModulo256AndRecordsEveryByte) {
 }
 
 /// The replies of `count` exchanges after the bring-up (sending n at exchange n).
-std::vector<int> wrong_exchanges(const SimOptions& options, int count, std::vector<std::uint8_t>* received = nullptr) {
+std::vector<int> wrong_exchanges(const SimOptions& options, int count,
+                                 std::vector<std::uint8_t>* received = nullptr) {
   SimRig sim(options);
   EXPECT_TRUE(sim.bring_up());
   std::vector<int> wrong;
@@ -251,7 +254,8 @@ TEST(SimulatedDevice, TransferOfAFileChecksTheDevicesRepliesAndTheDeviceKeepsThe
     ASSERT_FALSE(sim.rig.files.open_binary("DATA.BIN"));
     ASSERT_TRUE(sim.bring_up());
 
-    EXPECT_EQ(sim.rig.run([&] { transfer_file(sim.rig.platform, sim.rig.delay, sim.rig.link); }), c.status);
+    EXPECT_EQ(sim.rig.run([&] { transfer_file(sim.rig.platform, sim.rig.delay, sim.rig.link); }),
+              c.status);
     if (c.status == ExitStatus::Completed) {
       std::vector<std::uint8_t> expected = file;
       expected.push_back(0x00);  // the closing exchange
@@ -314,7 +318,8 @@ TEST(SimulatedDeviceWireRules, WrongRegistersAreReportedAndTheTextsAreBounded) {
   EXPECT_EQ(device.port_in(data_port), 0xFF);
   ASSERT_EQ(device.breaches().size(), 2u);
   EXPECT_EQ(device.breaches()[0], "write 1 (0x00 to 0x379): only the data register is written");
-  EXPECT_EQ(device.breaches()[1], "read after write 1 (of 0x378): only the status register is read");
+  EXPECT_EQ(device.breaches()[1],
+            "read after write 1 (of 0x378): only the status register is read");
 
   for (int i = 0; i < 200; ++i) device.port_out(data_port, i % 2 == 0 ? 3 : 0);
   EXPECT_EQ(device.breaches().size(), SimulatedDevice::kMaxBreachTexts);

@@ -25,7 +25,8 @@ std::int64_t at(int hour, int minute, int second, std::int64_t nanoseconds = 0) 
 
 TEST(TimeOfDay, DayNanosecondsFromLocalTime) {
   EXPECT_EQ(at(0, 0, 0), 0);
-  EXPECT_EQ(at(13, 5, 7, 250 * kMillisecond), (13 * 3600 + 5 * 60 + 7) * kSecond + 250 * kMillisecond);
+  EXPECT_EQ(at(13, 5, 7, 250 * kMillisecond),
+            (13 * 3600 + 5 * 60 + 7) * kSecond + 250 * kMillisecond);
   EXPECT_EQ(at(23, 59, 59, kSecond - 1), kNanosecondsPerDay - 1);
   EXPECT_EQ(at(23, 59, 60, 5), 5);  // a leap second is the next day's start
   EXPECT_EQ(to_nanoseconds(std::timespec{3, 7}), 3 * kSecond + 7);
@@ -44,7 +45,7 @@ TEST(TimeOfDay, ReadingsAreFlooredHundredthsAdvancedByTheMonotonicClock) {
       {noon, 5 * kSecond + 10'000'000, 4'320'001},
       {noon, 5 * kSecond + 1'234'567'890, 4'320'123},
       {noon, 5 * kSecond + 3 * 86'400 * kSecond + kSecond, 4'320'100},  // days later
-      {noon, 5 * kSecond - kSecond, 4'319'900},                          // before the anchor
+      {noon, 5 * kSecond - kSecond, 4'319'900},                         // before the anchor
       // Midnight: 23:59:59.995 plus 10 ms is 00:00:00.005, plus 30 ms 0.025.
       {{at(23, 59, 59, 995 * kMillisecond), 0}, 0, 8'639'999},
       {{at(23, 59, 59, 995 * kMillisecond), 0}, 5 * kMillisecond, 0},

@@ -20,15 +20,15 @@ TEST(TerminalCapabilities, XtermGivesTheVtSequences) {
 TEST(TerminalCapabilities, PaddingIsTakenOut) {
   const auto vt100 = load_terminal_capabilities("vt100", -1);
   ASSERT_TRUE(vt100.has_value());
-  EXPECT_EQ(vt100->clear, "\x1B[H\x1B[J");            // clear=\E[H\E[J$<50>
+  EXPECT_EQ(vt100->clear, "\x1B[H\x1B[J");           // clear=\E[H\E[J$<50>
   EXPECT_EQ(vt100->move_to(24, 80), "\x1B[24;80H");  // cup ends in $<5>
 
   const struct {
     const char* in;
     const char* out;
   } cases[] = {
-      {"a$<5>b", "ab"},       {"$<50*/>", ""},   {"$<1.5>x", "x"}, {"$<2/*>", ""},
-      {"a$<x>b", "a$<x>b"},   {"$<5", "$<5"},    {"$<>", "$<>"},   {"100$", "100$"},
+      {"a$<5>b", "ab"},     {"$<50*/>", ""}, {"$<1.5>x", "x"}, {"$<2/*>", ""},
+      {"a$<x>b", "a$<x>b"}, {"$<5", "$<5"},  {"$<>", "$<>"},   {"100$", "100$"},
   };
   for (const auto& c : cases) EXPECT_EQ(without_padding(c.in), c.out) << c.in;
 }

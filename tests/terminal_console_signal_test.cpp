@@ -117,8 +117,7 @@ TEST_F(TerminalConsoleTest, ARepaintWaitsForTheConsolesOwnWriteAndIsMadeAgainWhe
   EXPECT_THROW(console->print_text("!"), std::runtime_error);
   taken();
   console.reset();
-  EXPECT_EQ(taken(),
-            "^[[?7l^[[1;24r^[[H^[[2Jfirst^[[2;1Hsecond^[[3;1Hz!^[[?7h^[[1;24r^[[4;1H");
+  EXPECT_EQ(taken(), "^[[?7l^[[1;24r^[[H^[[2Jfirst^[[2;1Hsecond^[[3;1Hz!^[[?7h^[[1;24r^[[4;1H");
 }
 
 TEST_F(TerminalConsoleTest, SignalActionsWritePreparedBytes) {
@@ -148,7 +147,6 @@ TEST_F(TerminalConsoleTest, SignalActionsWritePreparedBytes) {
   run_emergency_actions();
   EXPECT_EQ(signal_bytes(), "");
 }
-
 
 }  // namespace
 }  // namespace lpt

@@ -149,9 +149,16 @@ TEST_F(TerminalConsoleTest, ANarrowTerminalShowsTheFirstColumnsOfEachRowCut) {
   // With autowrap off a terminal writes every character past its width over
   // its last column; the console leaves them out, the model is unchanged.
   const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.BIN";
-  const std::vector<std::string> model_rows = {
-      "Opening file '" + name + "'", " \xFE Uplink established.", std::string(80, 'a'), "aaaaa",
-      "", "", "", "", "", std::string(29, ' ') + "middle"};
+  const std::vector<std::string> model_rows = {"Opening file '" + name + "'",
+                                               " \xFE Uplink established.",
+                                               std::string(80, 'a'),
+                                               "aaaaa",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               std::string(29, ' ') + "middle"};
   for (const int columns : {40, 1, 79, 80, 200}) {
     SCOPED_TRACE(std::to_string(columns) + " columns");
     new_record();

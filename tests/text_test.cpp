@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "fakes/fake_console.h"
 #include "platform/command_line.h"
 #include "platform/text.h"
-#include "fakes/fake_console.h"
 
 namespace lpt {
 namespace {

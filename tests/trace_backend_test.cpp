@@ -111,13 +111,15 @@ TEST_F(TraceFixture, AHandshakeReadsBackAsTheWritesAndSamplesTheLinkMade) {
   EXPECT_EQ(dump.header["$scope"], "module lpt");
   EXPECT_NE(dump.header["$version"].find("lptsend"), std::string::npos);
   EXPECT_EQ(dump.header["$comment"], "port fake");
-  EXPECT_EQ(dump.widths, (std::map<std::string, int>{
-                             {"data_out", 1}, {"clock", 1}, {"data", 8}, {"data_in", 1}, {"status", 8}}));
+  EXPECT_EQ(dump.widths,
+            (std::map<std::string, int>{
+                {"data_out", 1}, {"clock", 1}, {"data", 8}, {"data_in", 1}, {"status", 8}}));
 
   std::vector<int> data = dump.values("data");
   EXPECT_EQ(data, handshake_writes()) << "every write, repeated values included";
   EXPECT_EQ(dump.values("data_in"), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(dump.values("status"), (std::vector<int>{0xF8, 0xD8, 0xD8, 0xD8, 0xD8, 0xD8, 0xD8, 0xD8}));
+  EXPECT_EQ(dump.values("status"),
+            (std::vector<int>{0xF8, 0xD8, 0xD8, 0xD8, 0xD8, 0xD8, 0xD8, 0xD8}));
   // The single lines change only when their bit does: 8 sets both low.
   const std::vector<int> clock = dump.values("clock");
   ASSERT_FALSE(clock.empty());
@@ -145,8 +147,8 @@ TEST_F(TraceFixture, TimesAreNanosecondsFromTheStartAndEachAccessHasItsOwn) {
     ASSERT_EQ(times.size(), 5u);
     for (std::size_t i = 0; i < times.size(); ++i) {
       // A clock that stands still still gives each access its own step.
-      const std::int64_t expected = step > 1 ? step * static_cast<std::int64_t>(i + 1)
-                                             : static_cast<std::int64_t>(i + 1);
+      const std::int64_t expected =
+          step > 1 ? step * static_cast<std::int64_t>(i + 1) : static_cast<std::int64_t>(i + 1);
       EXPECT_EQ(times[i], expected);
     }
   }
@@ -226,7 +228,8 @@ TEST_F(TraceFixture, ALongRunIsWrittenWhole) {
   auto trace = traced();
   ASSERT_FALSE(trace->open());
   const int writes = 50'000;  // several times the buffer
-  for (int i = 0; i < writes; ++i) ASSERT_FALSE(trace->write_data(static_cast<std::uint8_t>(i & 3)));
+  for (int i = 0; i < writes; ++i)
+    ASSERT_FALSE(trace->write_data(static_cast<std::uint8_t>(i & 3)));
   trace->release();
   VcdDump dump = read_vcd(path);
   ASSERT_EQ(dump.problem, "");
@@ -239,7 +242,8 @@ TEST_F(TraceFixture, ALongRunIsWrittenWhole) {
 
 // /dev/full opens, and every write to it fails with ENOSPC.
 const char* const kFullDevice = "/dev/full";
-const char* const kFullDeviceFailure = "writing the signal trace /dev/full: No space left on device";
+const char* const kFullDeviceFailure =
+    "writing the signal trace /dev/full: No space left on device";
 
 TEST_F(TraceFixture, AWriteOfTheTraceThatFailsFailsTheAccessThatFilledTheBuffer) {
   auto trace = traced_to(kFullDevice);
@@ -286,8 +290,8 @@ TEST_F(TraceFixture, APathThatCannotBeOpenedFailsTheOpenBeforeAnythingIsSent) {
   Status failed = trace->open();
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->code, ErrorCode::FileNotFound);
-  EXPECT_EQ(failed->location, "opening the signal trace " + path +
-                                  " (LPTSEND_TRACE): No such file or directory");
+  EXPECT_EQ(failed->location,
+            "opening the signal trace " + path + " (LPTSEND_TRACE): No such file or directory");
   EXPECT_EQ(fake->releases, 1) << "the adapter is given back";
   EXPECT_TRUE(fake->writes.empty());
 }

@@ -22,9 +22,8 @@ TEST(ProgressPercentage, RoundsTheQuotientOnceToSinglePrecision) {
     std::int64_t position, length;
     int shown;
   } cases[] = {
-      {256, 1024, 25},      {256, 400, 63},       {1792, 2560, 69},
-      {2304, 2560, 89},     {252672, 815071, 31}, {400, 400, 100},
-      {16777215, 16777215, 100},
+      {256, 1024, 25},      {256, 400, 63},  {1792, 2560, 69},          {2304, 2560, 89},
+      {252672, 815071, 31}, {400, 400, 100}, {16777215, 16777215, 100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(progress_percentage(c.position, c.length), c.shown) << c.position << "/" << c.length;
@@ -78,8 +77,9 @@ TEST(TransferFile, SendsEveryByteThenAClosingZeroWithProgressPoints) {
     EXPECT_EQ(t.rig.console.row_text(8), " 100% completed!");
     const auto& lines = t.rig.console.lines();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-              (std::vector<std::string>{" 100% completed!  ", "Now returning to command prompt...", ""}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - 3, lines.end()),
+        (std::vector<std::string>{" 100% completed!  ", "Now returning to command prompt...", ""}));
     EXPECT_FALSE(t.rig.files.any_open());
   }
 }
@@ -120,11 +120,11 @@ TEST(TransferFile, ReplyCheckSkipsOnlyTheStepThatLeavesPositionOne) {
       EXPECT_EQ(t.device.exchanges, c.wrong_at + 1) << "nothing is sent after the wrong reply";
       const auto& lines = t.rig.console.lines();
       ASSERT_GE(lines.size(), 4u);
-      EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
-                (std::vector<std::string>{
-                    "An error in the communication channel was detected. Please make sure the",
-                    "hardware is working and try again.", "Now returning to command prompt...",
-                    ""}));
+      EXPECT_EQ(
+          std::vector<std::string>(lines.end() - 4, lines.end()),
+          (std::vector<std::string>{
+              "An error in the communication channel was detected. Please make sure the",
+              "hardware is working and try again.", "Now returning to command prompt...", ""}));
       // A wrong reply at a progress point ends the run before its work.
       EXPECT_TRUE(t.progress_lines().empty());
       EXPECT_EQ(t.rig.keyboard.polls, 0);
@@ -207,9 +207,11 @@ TEST(TransferFile, CountsEveryStepOfFilesPastSinglePrecision) {
   std::uint8_t last = 0xAA;
   device.on_byte = [&](std::int64_t, std::uint8_t byte) { last = byte; };
   Rig rig(device, "BIG.BIN");
-  rig.files.add_generated("BIG.BIN", size, [](std::int64_t p) { return static_cast<std::uint8_t>(p | 1); });
+  rig.files.add_generated("BIG.BIN", size,
+                          [](std::int64_t p) { return static_cast<std::uint8_t>(p | 1); });
   ASSERT_FALSE(rig.files.open_binary("BIG.BIN"));
-  EXPECT_EQ(rig.run([&] { transfer_file(rig.platform, rig.delay, rig.link); }), ExitStatus::Completed);
+  EXPECT_EQ(rig.run([&] { transfer_file(rig.platform, rig.delay, rig.link); }),
+            ExitStatus::Completed);
   EXPECT_EQ(device.exchanges, size + 1);
   EXPECT_EQ(last, 0x00);
 }

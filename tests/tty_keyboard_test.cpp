@@ -151,7 +151,9 @@ class PtyInput : public ::testing::Test {
     std::string shown;
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-      struct pollfd entry {master_, POLLIN, 0};
+      struct pollfd entry {
+        master_, POLLIN, 0
+      };
       if (poll(&entry, 1, 10) <= 0) continue;
       char bytes[64];
       ssize_t count = read(master_, bytes, sizeof bytes);
@@ -175,7 +177,9 @@ TEST_F(PtyInput, KeysTypedBeforeAreKeptAndKeysComeWithoutEchoOrEnter) {
   EXPECT_EQ(keyboard.wait_key(), "b");
 
   // Non-canonical: a single key is readable without Enter; no echo.
-  write_all(master_, "\x1b[A" "c");
+  write_all(master_,
+            "\x1b[A"
+            "c");
   EXPECT_EQ(keyboard.wait_key(), extended_key(ScanCode::Up));
   EXPECT_EQ(keyboard.wait_key(), "c");
   EXPECT_EQ(screen_output(100ms).find('c'), std::string::npos);

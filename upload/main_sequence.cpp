@@ -30,7 +30,8 @@ void run_upload(Platform& platform, DelayUnit& delay, Link& link) {
 
   console.print_line("Opening file '" + platform.command_tail + "'");
   // The open check: only these two operations are caught.
-  if (Status failed = files.open_input(platform.command_tail)) report_open_failure(platform, *failed);
+  if (Status failed = files.open_input(platform.command_tail))
+    report_open_failure(platform, *failed);
   if (Status failed = files.close_all()) report_open_failure(platform, *failed);
 
   console.print_line("Uploading file...");

@@ -26,13 +26,11 @@ std::int64_t length_or_report(Platform& platform) {
   return length.value();
 }
 
-[[noreturn]] void report_shrunk(Platform& platform, std::int64_t position,
-                                std::int64_t expected) {
-  platform.errors.report(
-      {ErrorCode::InputPastEndOfFile,
-       "reading " + platform.files.open_name() + ": the file ended at byte " +
-           std::to_string(position) + " of " + std::to_string(expected) +
-           "; it became shorter while it was sent"});
+[[noreturn]] void report_shrunk(Platform& platform, std::int64_t position, std::int64_t expected) {
+  platform.errors.report({ErrorCode::InputPastEndOfFile,
+                          "reading " + platform.files.open_name() + ": the file ended at byte " +
+                              std::to_string(position) + " of " + std::to_string(expected) +
+                              "; it became shorter while it was sent"});
 }
 
 }  // namespace
@@ -46,7 +44,8 @@ void transfer_file(Platform& platform, const DelayUnit& delay, Link& link) {
 
   for (std::int64_t step_index = 0; step_index <= upload_size; ++step_index) {
     sequence_number = static_cast<float>(
-        static_cast<std::int32_t>(std::nearbyint(static_cast<double>(sequence_number) + 1.0)) & 255);
+        static_cast<std::int32_t>(std::nearbyint(static_cast<double>(sequence_number) + 1.0)) &
+        255);
 
     if (Status failed = files.read_next_byte(read_buffer)) platform.errors.report(*failed);
     std::int64_t position = files.file_position();

@@ -109,19 +109,22 @@ class DirectIoBackend final : public PortBackend {
 
   PlatformError refusal(int e) const {
     const std::string what = "asking the kernel for I/O ports " + hex_text(base_) + " to " +
-                             hex_text(base_ + kIoRegisterCount - 1u) + ": " + std::strerror(e) + ". ";
+                             hex_text(base_ + kIoRegisterCount - 1u) + ": " + std::strerror(e) +
+                             ". ";
     switch (e) {
       case EPERM:
       case EACCES:
         return {ErrorCode::PermissionDenied,
-                what + "Direct port I/O needs root or the CAP_SYS_RAWIO capability, and a "
-                       "kernel that is not locked down (as under Secure Boot); ppdev "
-                       "(LPTSEND_PORT=/dev/parport0) needs neither"};
+                what +
+                    "Direct port I/O needs root or the CAP_SYS_RAWIO capability, and a "
+                    "kernel that is not locked down (as under Secure Boot); ppdev "
+                    "(LPTSEND_PORT=/dev/parport0) needs neither"};
       case ENOSYS:
       case EINVAL:
         return {ErrorCode::DeviceUnavailable,
-                what + "This kernel gives programs no access to I/O ports; use ppdev "
-                       "(LPTSEND_PORT=/dev/parportN)"};
+                what +
+                    "This kernel gives programs no access to I/O ports; use ppdev "
+                    "(LPTSEND_PORT=/dev/parportN)"};
       default:
         return errno_error(e, "asking the kernel for I/O ports " + hex_text(base_) + " to " +
                                   hex_text(base_ + kIoRegisterCount - 1u));
@@ -129,7 +132,8 @@ class DirectIoBackend final : public PortBackend {
   }
 
   Status not_open() const {
-    return PlatformError{ErrorCode::DeviceIoError, "using " + describe() + ": the port is not open"};
+    return PlatformError{ErrorCode::DeviceIoError,
+                         "using " + describe() + ": the port is not open"};
   }
 
   const std::uint16_t base_;
@@ -155,18 +159,23 @@ Result<std::uint16_t> parse_io_base(std::string_view text) {
   }
   const std::string_view digits = text.substr(2);
   std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-  if (digits.empty() || error == std::errc::invalid_argument || end != digits.data() + digits.size()) {
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (digits.empty() || error == std::errc::invalid_argument ||
+      end != digits.data() + digits.size()) {
     return bad_base(text, "not a hexadecimal address (for example io:0x378)");
   }
   if (error == std::errc::result_out_of_range || value > kHighestIoBase) {
-    return bad_base(text, "the three registers from the base must lie below 0x10000, so the "
-                          "base can be at most " + hex_text(kHighestIoBase));
+    return bad_base(text,
+                    "the three registers from the base must lie below 0x10000, so the "
+                    "base can be at most " +
+                        hex_text(kHighestIoBase));
   }
   if (value < kLowestIoBase) {
-    return bad_base(text, "ports below " + hex_text(kLowestIoBase) +
-                              " belong to the motherboard's controllers; a parallel port is "
-                              "usually at 0x378, 0x278 or 0x3BC, a PCI card's where lspci -v shows");
+    return bad_base(text,
+                    "ports below " + hex_text(kLowestIoBase) +
+                        " belong to the motherboard's controllers; a parallel port is "
+                        "usually at 0x378, 0x278 or 0x3BC, a PCI card's where lspci -v shows");
   }
   return static_cast<std::uint16_t>(value);
 }

@@ -67,9 +67,9 @@ class DiskFiles final : public Files {
       return PlatformError{ErrorCode::BadFileNameOrNumber, "reading: file number 1 is not open"};
     }
     if (mode_ == Mode::Input) {
-      return PlatformError{ErrorCode::BadFileMode,
-                           "reading " + described() +
-                               ": the file is open for sequential input, not byte by byte"};
+      return PlatformError{
+          ErrorCode::BadFileMode,
+          "reading " + described() + ": the file is open for sequential input, not byte by byte"};
     }
     if (next_ == end_) {
       ssize_t count = 0;
@@ -124,9 +124,9 @@ class DiskFiles final : public Files {
 
   Result<ReadOnlyFile> open_checked(std::string_view name) {
     if (mode_ != Mode::Closed) {
-      return PlatformError{ErrorCode::BadFileNameOrNumber,
-                           "opening " + std::string(name) + ": file number 1 is already open (" +
-                               described() + "); close it first"};
+      return PlatformError{ErrorCode::BadFileNameOrNumber, "opening " + std::string(name) +
+                                                               ": file number 1 is already open (" +
+                                                               described() + "); close it first"};
     }
     return open_read_only(name);
   }

@@ -1,11 +1,11 @@
 #include "platform/linux/emergency.h"
 
+#include <pthread.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
-#include <pthread.h>
-#include <unistd.h>
 
 namespace lpt {
 
@@ -123,15 +123,14 @@ void on_stop_signal(int) { stop_requested.store(true); }
 
 void on_continue_signal(int) { continued.store(true); }
 
-void install_stop_handler() {
-  set_handler(SIGTSTP, on_stop_signal, kRecordedSignals);
-}
+void install_stop_handler() { set_handler(SIGTSTP, on_stop_signal, kRecordedSignals); }
 
 /// Stops the process as SIGTSTP's default action would, and returns once it
 /// is continued (at once when the kernel discards the stop: an orphaned
 /// process group never stops).
 void stop_with_default_action() {
-  struct sigaction default_action {}, ours {};
+  struct sigaction default_action {
+  }, ours{};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   (void)sigaction(SIGTSTP, &default_action, &ours);
@@ -197,7 +196,8 @@ void install_signal_handlers() {
 int recorded_ending_signal() { return ending_signal.load(); }
 
 bool stop_or_continue_recorded() {
-  return stop_requested.load(std::memory_order_relaxed) || continued.load(std::memory_order_relaxed);
+  return stop_requested.load(std::memory_order_relaxed) ||
+         continued.load(std::memory_order_relaxed);
 }
 
 void act_on_stop_and_continue() {

@@ -1,7 +1,7 @@
 #include "platform/linux/keyboard_terminal_mode.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/linux/emergency.h"
 

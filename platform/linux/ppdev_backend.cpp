@@ -145,8 +145,7 @@ class PpdevBackend final : public PortBackend {
   }
 
   Status not_open() const {
-    return PlatformError{ErrorCode::DeviceIoError,
-                         "using " + path_ + ": the port is not open"};
+    return PlatformError{ErrorCode::DeviceIoError, "using " + path_ + ": the port is not open"};
   }
 
   Status not_claimed_again() const {

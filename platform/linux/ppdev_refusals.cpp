@@ -55,23 +55,20 @@ bool is_unknown_request(int e) { return e == ENOTTY || e == EINVAL; }
 
 PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& device_path,
                             const std::string& group) {
-  const std::string what = std::string(operation(step)) + " " + device_path + ": " +
-                           std::strerror(errno_value) + ". ";
+  const std::string what =
+      std::string(operation(step)) + " " + device_path + ": " + std::strerror(errno_value) + ". ";
   const bool setting_up = step != PpdevStep::WriteData && step != PpdevStep::ReadStatus;
 
   if (step == PpdevStep::Open) {
     switch (errno_value) {
       case ENOENT:
       case ENODEV:
-      case ENXIO:
-        return {ErrorCode::DeviceUnavailable, what + missing_port_advice()};
+      case ENXIO: return {ErrorCode::DeviceUnavailable, what + missing_port_advice()};
       case EACCES:
       case EPERM:
         return {ErrorCode::PermissionDenied, what + permission_advice(device_path, group)};
-      case EBUSY:
-        return {ErrorCode::DeviceUnavailable, what + busy_advice()};
-      default:
-        break;
+      case EBUSY: return {ErrorCode::DeviceUnavailable, what + busy_advice()};
+      default: break;
     }
   } else if (setting_up) {
     if (errno_value == EBUSY) return {ErrorCode::DeviceUnavailable, what + busy_advice()};

@@ -48,8 +48,8 @@ PlatformError not_found(std::string_view name, const CaseResolution& found) {
     location += " (nothing in " + directory_words(found.directory) + " is named " +
                 found.component + ", in any case)";
   } else {
-    location += " (no directory " + found.component + " in " +
-                directory_words(found.directory) + ", in any case)";
+    location += " (no directory " + found.component + " in " + directory_words(found.directory) +
+                ", in any case)";
   }
   return {found.last_component ? ErrorCode::FileNotFound : ErrorCode::PathNotFound, location};
 }
@@ -63,10 +63,10 @@ PlatformError ambiguous(std::string_view name, const CaseResolution& found) {
   if (found.matches.size() > kMatchesShown) {
     names += " and " + std::to_string(found.matches.size() - kMatchesShown) + " more";
   }
-  return {ErrorCode::BadFileName,
-          "opening " + std::string(name) + ": in " + directory_words(found.directory) +
-              ", several names match " + found.component + " when case is ignored (" + names +
-              ") and none exactly; rename all but one of them"};
+  return {ErrorCode::BadFileName, "opening " + std::string(name) + ": in " +
+                                      directory_words(found.directory) + ", several names match " +
+                                      found.component + " when case is ignored (" + names +
+                                      ") and none exactly; rename all but one of them"};
 }
 
 int open_without_blocking(const std::string& path) {

@@ -18,7 +18,8 @@ namespace lpt {
 namespace {
 
 bool names_utf8(const char* text) {
-  return text != nullptr && (strcasestr(text, "UTF-8") != nullptr || strcasestr(text, "UTF8") != nullptr);
+  return text != nullptr &&
+         (strcasestr(text, "UTF-8") != nullptr || strcasestr(text, "UTF8") != nullptr);
 }
 
 /// The encoding of the user's LC_CTYPE. The locale is looked at through its
@@ -46,9 +47,11 @@ std::unique_ptr<Console> make_system_console(SignalChecks& signals) {
   const TextEncoding encoding = locale_text_encoding();
   auto output = std::make_unique<FdOutputSink>(STDOUT_FILENO, "standard output", &signals);
   const char* terminal_name = std::getenv("TERM");
-  if (isatty(STDOUT_FILENO) && terminal_name != nullptr && std::strcmp(terminal_name, "dumb") != 0) {
+  if (isatty(STDOUT_FILENO) && terminal_name != nullptr &&
+      std::strcmp(terminal_name, "dumb") != 0) {
     if (auto capabilities = load_terminal_capabilities(terminal_name, STDOUT_FILENO)) {
-      return std::make_unique<TerminalConsole>(std::move(*capabilities), std::move(output), encoding);
+      return std::make_unique<TerminalConsole>(std::move(*capabilities), std::move(output),
+                                               encoding);
     }
   }
   return std::make_unique<StreamConsole>(std::move(output), encoding);

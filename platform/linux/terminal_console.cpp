@@ -9,7 +9,9 @@ namespace lpt {
 
 namespace {
 
-void restore_action(void* console) { static_cast<TerminalConsole*>(console)->restore_from_signal(); }
+void restore_action(void* console) {
+  static_cast<TerminalConsole*>(console)->restore_from_signal();
+}
 void resume_action(void* console) { static_cast<TerminalConsole*>(console)->resume_after_stop(); }
 
 /// Sets `flag` for its lifetime, also when a check point ends the run.
@@ -271,7 +273,8 @@ std::string TerminalConsole::restore_modes(int rows) const {
   if (!capabilities_.autowrap_off.empty()) modes += capabilities_.autowrap_on;
   // The full region even where none was set: the terminal may have been
   // resized since.
-  if (!capabilities_.scroll_region_format.empty()) modes += capabilities_.set_scroll_region(1, rows);
+  if (!capabilities_.scroll_region_format.empty())
+    modes += capabilities_.set_scroll_region(1, rows);
   return modes;
 }
 

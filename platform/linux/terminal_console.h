@@ -28,7 +28,8 @@ namespace lpt {
 ///   terminal adds no rows; on a narrower terminal nothing past its last
 ///   column is written (the width is asked at every call), so it shows the
 ///   first columns of each row, cut;
-/// - a line end on row 24 scrolls rows 1 to 24 up together: inside a 1-24 scroll region (`csr`) when the terminal has 24
+/// - a line end on row 24 scrolls rows 1 to 24 up together: inside a 1-24 scroll region (`csr`)
+/// when the terminal has 24
 ///   rows or more; on a taller terminal without `csr` by deleting row 1 and
 ///   inserting row 24 (`dl1`, `il1`); otherwise the whole terminal scrolls
 ///   (on a taller terminal the rows below 24 with it);

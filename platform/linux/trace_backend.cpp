@@ -90,7 +90,8 @@ class TraceBackend final : public PortBackend {
     Status failed = drain();
     const int fd = fd_.exchange(-1);
     if (fd >= 0 && ::close(fd) != 0 && !failed) failed = errno_error(errno, "closing " + path_);
-    if (failed) std::fprintf(stderr, "lptsend: signal trace incomplete: %s\n", failed->location.c_str());
+    if (failed)
+      std::fprintf(stderr, "lptsend: signal trace incomplete: %s\n", failed->location.c_str());
   }
 
   std::string describe() const override {
@@ -105,7 +106,8 @@ class TraceBackend final : public PortBackend {
     char date[64] = "unknown";
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (::localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %z", &local);
+    if (::localtime_r(&now, &local))
+      std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %z", &local);
     text("$date\n\t"), text(date), text("\n$end\n");
     text("$version\n\tlptsend " LPTSEND_VERSION "\n$end\n");
     text("$comment\n\tport "), text(inner_->describe()), text("\n$end\n");
@@ -225,13 +227,14 @@ class TraceBackend final : public PortBackend {
 
 }  // namespace
 
-std::unique_ptr<NanosecondClock> make_monotonic_clock() { return std::make_unique<MonotonicClock>(); }
+std::unique_ptr<NanosecondClock> make_monotonic_clock() {
+  return std::make_unique<MonotonicClock>();
+}
 
 std::unique_ptr<PortBackend> make_trace_backend(std::unique_ptr<PortBackend> inner,
                                                 std::string path, const LinkPins& pins,
                                                 std::unique_ptr<NanosecondClock> clock) {
-  return std::make_unique<TraceBackend>(std::move(inner), std::move(path), pins,
-                                        std::move(clock));
+  return std::make_unique<TraceBackend>(std::move(inner), std::move(path), pins, std::move(clock));
 }
 
 }  // namespace lpt

@@ -1,9 +1,9 @@
 #include "platform/linux/tty_keyboard.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
 
 #include <ctime>
 
@@ -40,9 +40,7 @@ std::string TtyKeyboard::next_key(bool block) {
       case Readiness::Readable:
         if (!read_and_decode()) ended_ = true;
         break;
-      case Readiness::Ended:
-        ended_ = true;
-        break;
+      case Readiness::Ended: ended_ = true; break;
       case Readiness::Quiet:
         if (in_sequence) {
           if (milliseconds_to_deadline() == 0) decoder_.escape_timed_out();

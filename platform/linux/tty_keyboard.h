@@ -44,7 +44,8 @@ class TtyKeyboard final : public Keyboard {
   /// lives; `signals` is not owned and must outlive it. `escape_timeout` is
   /// how long a lone ESC (or a cut-short sequence) waits for its next byte,
   /// counted from the read that brought the ESC.
-  TtyKeyboard(int fd, SignalChecks& signals, std::chrono::milliseconds escape_timeout = kEscapeTimeout);
+  TtyKeyboard(int fd, SignalChecks& signals,
+              std::chrono::milliseconds escape_timeout = kEscapeTimeout);
   /// Without signal checks (tests of the decoding): a signal only makes a
   /// wait go on.
   explicit TtyKeyboard(int fd, std::chrono::milliseconds escape_timeout = kEscapeTimeout);

@@ -11,8 +11,7 @@ class FakeClock final : public Clock {
  public:
   /// Starts at `start` seconds and adds `step` after each reading, wrapping
   /// at midnight. A step of 1 s makes any calibration end at once.
-  explicit FakeClock(double start = 1000.0, double step = 1.0)
-      : now_(start), step_(step) {}
+  explicit FakeClock(double start = 1000.0, double step = 1.0) : now_(start), step_(step) {}
 
   float clock_seconds() override {
     const float reading = static_cast<float>(now_);

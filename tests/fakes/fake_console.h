@@ -22,12 +22,9 @@ class FakeConsole final : public Console, private ScreenEvents {
   }
   void locate(int row, int column) override {
     model_.locate(row, column);
-    log_.push_back("<locate " + std::to_string(row) + "," +
-                   std::to_string(column) + ">");
+    log_.push_back("<locate " + std::to_string(row) + "," + std::to_string(column) + ">");
   }
-  void print_text(std::string_view text) override {
-    model_.print_text(text, *this);
-  }
+  void print_text(std::string_view text) override { model_.print_text(text, *this); }
   void print_line(std::string_view text) override {
     print_text(text);
     model_.line_end(*this);

@@ -41,7 +41,8 @@ class RecordingOutput final : public OutputSink {
   explicit RecordingOutput(OutputRecord& record) : record_(record) {}
 
   Status write_all(std::string_view bytes) override {
-    if (record_.fail) return PlatformError{ErrorCode::DeviceIoError, "writing to the recorder: refused"};
+    if (record_.fail)
+      return PlatformError{ErrorCode::DeviceIoError, "writing to the recorder: refused"};
     if (record_.inside_next_write) {
       const std::function<void()> check_point = std::move(record_.inside_next_write);
       record_.inside_next_write = nullptr;

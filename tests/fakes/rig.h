@@ -21,8 +21,9 @@ struct Rig {
   /// `port` is not owned. The clock ends the calibration at once, so
   /// ips_count is 0 and every delay unit is one step.
   explicit Rig(Port& port, std::string command_tail = "")
-      : platform{console, keyboard, clock, files, port, termination, errors, signals,
-                 std::move(command_tail)},
+      : platform{console, keyboard, clock,
+                 files,   port,     termination,
+                 errors,  signals,  std::move(command_tail)},
         link(port, delay) {}
 
   /// Runs `body` until the run ends; gives the status it ended with.

@@ -34,9 +34,8 @@ class TerminalConsoleTest : public ::testing::Test {
   void start(const char* terminal = "xterm", TextEncoding encoding = TextEncoding::Utf8) {
     auto capabilities = load_terminal_capabilities(terminal, -1);
     ASSERT_TRUE(capabilities.has_value()) << "no terminfo entry for " << terminal;
-    console = std::make_unique<TerminalConsole>(std::move(*capabilities),
-                                                std::make_unique<RecordingOutput>(record),
-                                                encoding);
+    console = std::make_unique<TerminalConsole>(
+        std::move(*capabilities), std::make_unique<RecordingOutput>(record), encoding);
   }
   /// The bytes written since the last call, readable.
   std::string taken() { return readable(raw_taken()); }
@@ -66,6 +65,5 @@ class TerminalConsoleTest : public ::testing::Test {
  private:
   std::size_t seen_ = 0;
 };
-
 
 }  // namespace lpt::testing

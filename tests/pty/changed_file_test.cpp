@@ -49,9 +49,8 @@ TEST(HostileFile, AFileThatShrinksWhileSentEndsInTheErrorReportInputPastEndOfFil
   const std::string report =
       "Input past end of file (reading DATA.BIN: the file ended at byte 0 of 6000; it became "
       "shorter while it was sent)";
-  EXPECT_TRUE(session.wait_for_rows({"Opening file 'DATA.BIN'", "Uploading file...",
-                                     session.row(8), report.substr(0, 80), report.substr(80),
-                                     kHitAnyKey, ""},
+  EXPECT_TRUE(session.wait_for_rows({"Opening file 'DATA.BIN'", "Uploading file...", session.row(8),
+                                     report.substr(0, 80), report.substr(80), kHitAnyKey, ""},
                                     6, Duration(0)));
   EXPECT_TRUE(session.row(8).ends_with("% completed...")) << session.describe();
   EXPECT_TRUE(only_console_control_bytes(session.output()));

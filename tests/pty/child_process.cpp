@@ -16,8 +16,8 @@ namespace lpt::pty {
 
 namespace {
 
-constexpr const char* kPassedThrough[] = {"PATH", "HOME", "TMPDIR", "ASAN_OPTIONS",
-                                          "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+constexpr const char* kPassedThrough[] = {"PATH",         "HOME",          "TMPDIR",
+                                          "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
 
 void set_variable(std::vector<std::string>& environment, const std::string& name,
                   const std::optional<std::string>& value) {

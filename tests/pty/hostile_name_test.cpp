@@ -22,8 +22,8 @@
 
 #include "pty/expected_screen.h"
 #include "pty/programs.h"
-#include "pty/run_place.h"
 #include "pty/pty_session.h"
+#include "pty/run_place.h"
 #include "pty/terminal_output_check.h"
 #include "pty/upload_run_fixture.h"
 #include "pty/virtual_screen.h"
@@ -40,8 +40,8 @@ std::map<std::string, EntryState> snapshot(const std::string& directory) {
   const auto add = [&](const std::string& name, const std::string& path) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) throw_errno("lstat " + path);
-    entries[name] = {status.st_mode, status.st_size, status.st_mtim.tv_sec,
-                     status.st_mtim.tv_nsec, status.st_ino};
+    entries[name] = {status.st_mode, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec,
+                     status.st_ino};
   };
   add(".", directory);
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -208,7 +208,9 @@ TEST_P(HostileName, EndsWithItsOwnScreenStatusAndErrorAndChangesNothing) {
 
 // As typed; the program shows and opens them upper-cased.
 const std::string kEscapes = "\x1b[2j\x1b[h\x1b]0;t\x07\x1b[31m.bin";
-const std::string kControls = "\x01\x08\t\r\n\x7f\x9b\x1b" "c.bin";
+const std::string kControls =
+    "\x01\x08\t\r\n\x7f\x9b\x1b"
+    "c.bin";
 const std::string kInvalidUtf8 = "\xff\xc0\xaf\xed\xa0\x80\xe2\x82.BIN\xc2";
 const std::string k146 = repeated_letters(146);
 
@@ -282,10 +284,10 @@ TEST(HostileFile, AFileTheUserMayNotReadFailsTheOpenCheckWithPermissionDenied) {
   fs::permissions(place.file("SECRET.BIN"), fs::perms(0600));
   fs::permissions(place.work.path(), fs::perms(0755));
   ASSERT_EQ(chown(place.device.path().c_str(), 65534, 65534), 0);
-  const Case c{"", nothing, "secret.bin", "SECRET.BIN", Ending::OpenFailed,
-               "70 Permission denied", ""};
-  ProgramSpec as_nobody(kSetpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                   lptsend_path(), c.argument});
+  const Case c{"", nothing, "secret.bin", "SECRET.BIN", Ending::OpenFailed, "70 Permission denied",
+               ""};
+  ProgramSpec as_nobody(
+      kSetpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", lptsend_path(), c.argument});
   as_nobody.set_env("LPTSEND_PORT", "sim:save=" + place.save_path())
       .in_directory(place.work.path());
   check_run(c, place, as_nobody);

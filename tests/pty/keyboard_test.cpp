@@ -38,15 +38,15 @@ const std::vector<KeyCase> kTerminalKeys = {
     {"\x1bOR", "00 3d"},   {"\x1bOS", "00 3e"},   {"\x1b[15~", "00 3f"}, {"\x1b[17~", "00 40"},
     {"\x1b[18~", "00 41"}, {"\x1b[19~", "00 42"}, {"\x1b[20~", "00 43"}, {"\x1b[21~", "00 44"},
     {"\x1b[23~", "00 85"}, {"\x1b[24~", "00 86"}, {"a", "61"},           {"Z", "5a"},
-    {" ", "20"},           {"\x7f", "7f"},       {"\t", "09"},
+    {" ", "20"},           {"\x7f", "7f"},        {"\t", "09"},
 };
 
 TEST(SystemKeyboard, TerminalKeySequencesGiveOneKeyEachInOrder) {
   constexpr std::size_t kPerRun = 10;  // the driver's lines stay on one screen
   for (std::size_t first = 0; first < kTerminalKeys.size(); first += kPerRun) {
     const std::size_t count = std::min(kPerRun, kTerminalKeys.size() - first);
-    PtySession session(console_driver({"clear", "line", "READY", "keys", std::to_string(count),
-                                       "5000"}));
+    PtySession session(
+        console_driver({"clear", "line", "READY", "keys", std::to_string(count), "5000"}));
     ASSERT_TRUE(session.wait_for_row(1, "READY"));
     std::string burst;
     std::vector<std::string> expected;
@@ -100,8 +100,8 @@ TEST(SystemKeyboard, KeysTypedBeforeTheProgramStartsAreKept) {
 }
 
 TEST(SystemKeyboard, KeysTypedWhileTheProgramIsBusyAreKeptAndNotEchoed) {
-  PtySession session(console_driver({"clear", "line", "READY", "sleep", "400", "keys", "7",
-                                     "5000"}));
+  PtySession session(
+      console_driver({"clear", "line", "READY", "sleep", "400", "keys", "7", "5000"}));
   ASSERT_TRUE(session.wait_for_row(1, "READY"));
   for (const char* key : {"h", "e", "\x1b[B", "l", "l", "\x1bOP", "o"}) session.send(key);
   ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));

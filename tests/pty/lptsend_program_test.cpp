@@ -26,7 +26,8 @@ constexpr const char* kStarting = "Initializing parallel port...";
   }
   for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
     if (i == 0 || text[i - 1] != '\r') {
-      return ::testing::AssertionFailure() << "LF without CR at " << i << ": " << escape_bytes(text);
+      return ::testing::AssertionFailure()
+             << "LF without CR at " << i << ": " << escape_bytes(text);
     }
   }
   return ::testing::AssertionSuccess();

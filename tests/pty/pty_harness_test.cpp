@@ -12,9 +12,7 @@
 namespace lpt::pty {
 namespace {
 
-ProgramSpec shell(std::string script) {
-  return ProgramSpec("/bin/sh", {"-c", std::move(script)});
-}
+ProgramSpec shell(std::string script) { return ProgramSpec("/bin/sh", {"-c", std::move(script)}); }
 
 TEST(PtyHarness, ReadsRowsCellsCursorAndStyleFromTheEscapeSequences) {
   PtySession session(shell(R"(printf 'top\033[3;5Hab\033[31mc\033[0m\033[4;2H')"));
@@ -127,21 +125,20 @@ TEST(PtyHarness, StandardStreamsCanBeRedirectedOnTheTerminal) {
 }
 
 TEST(PtyHarness, RunsRedirectedWithoutATerminal) {
-  const RedirectedRun piped = run_redirected(
-      shell("printf out; printf err >&2; cat; test -t 0 || test -t 1 || exit 3"),
-      RedirectedOptions().with_input("in"));
+  const RedirectedRun piped =
+      run_redirected(shell("printf out; printf err >&2; cat; test -t 0 || test -t 1 || exit 3"),
+                     RedirectedOptions().with_input("in"));
   EXPECT_EQ(piped.end, ProgramEnd::exited(3)) << piped.describe();
   EXPECT_EQ(piped.output, "outin");
   EXPECT_EQ(piped.errors, "err");
 
-  const RedirectedRun to_file =
-      run_redirected(shell("cat; [ -f /dev/stdout ] && printf file"),
-                     RedirectedOptions().with_output(OutputSink::File));
+  const RedirectedRun to_file = run_redirected(shell("cat; [ -f /dev/stdout ] && printf file"),
+                                               RedirectedOptions().with_output(OutputSink::File));
   EXPECT_EQ(to_file.end, ProgramEnd::exited(0)) << to_file.describe();
   EXPECT_EQ(to_file.output, "file");
 
-  const RedirectedRun hung = run_redirected(shell("sleep 10"),
-                                            RedirectedOptions().with_timeout(std::chrono::milliseconds(200)));
+  const RedirectedRun hung = run_redirected(
+      shell("sleep 10"), RedirectedOptions().with_timeout(std::chrono::milliseconds(200)));
   EXPECT_FALSE(hung.end);
 }
 

@@ -40,11 +40,11 @@ constexpr std::size_t kOutputTailShown = 800;
     }
     return out;
   };
-  ::testing::AssertionResult result = wait_until(
-      [&](const VirtualScreen& screen) { return differing(screen).empty(); },
-      "rows " + std::to_string(first_row) + " to " +
-          std::to_string(first_row + static_cast<int>(rows.size()) - 1) + " as expected",
-      timeout);
+  ::testing::AssertionResult result =
+      wait_until([&](const VirtualScreen& screen) { return differing(screen).empty(); },
+                 "rows " + std::to_string(first_row) + " to " +
+                     std::to_string(first_row + static_cast<int>(rows.size()) - 1) + " as expected",
+                 timeout);
   if (!result) result << differing(screen_);
   return result;
 }
@@ -100,7 +100,8 @@ constexpr std::size_t kOutputTailShown = 800;
 std::string PtySession::describe() const {
   std::string out = screen_.dump();
   out += end_ ? "program ended: " + end_->describe() + "\n" : "program still running\n";
-  const std::size_t start = output_.size() > kOutputTailShown ? output_.size() - kOutputTailShown : 0;
+  const std::size_t start =
+      output_.size() > kOutputTailShown ? output_.size() - kOutputTailShown : 0;
   out += "output" + std::string(start > 0 ? " (last bytes)" : "") + ": " +
          escape_bytes(std::string_view(output_).substr(start)) + "\n";
   return out;

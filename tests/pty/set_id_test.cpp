@@ -56,8 +56,9 @@ class SetIdInstall : public ::testing::Test {
 
   /// The installed copy, run as user and group 65534 with no groups.
   RedirectedRun run_as_nobody(const std::string& port, const std::string& name) {
-    ProgramSpec spec(kSetpriv, {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
-                                "--clear-groups", (dir_ / "lptsend").string(), name});
+    ProgramSpec spec(kSetpriv,
+                     {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
+                      "--clear-groups", (dir_ / "lptsend").string(), name});
     spec.set_env("LPTSEND_PORT", port).in_directory(dir_.string());
     return run_redirected(spec, RedirectedOptions().with_timeout(std::chrono::seconds(30)));
   }

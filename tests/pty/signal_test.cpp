@@ -43,13 +43,14 @@ void PrintTo(const Phase& phase, std::ostream* out) { *out << phase.name; }
 std::vector<Phase> phases() {
   return {
       // The window is 0.2 s from the line on; a signal acted on after it.
-      {"Calibration", "",
-       [](PtySession& s) { return row_shows(s, 2, "Calculating Bogus IPS..."); }, false},
+      {"Calibration", "", [](PtySession& s) { return row_shows(s, 2, "Calculating Bogus IPS..."); },
+       false},
       // A silent device: eight attempts, each mostly its pause.
       {"AttemptPause", "line=silent",
        [](PtySession& s) {
-         return s.wait_until([](const VirtualScreen& screen) { return screen.row(4).ends_with("[.       ]"); },
-                             "the first attempt", kRunTimeout);
+         return s.wait_until(
+             [](const VirtualScreen& screen) { return screen.row(4).ends_with("[.       ]"); },
+             "the first attempt", kRunTimeout);
        },
        false},
       {"InitialWait", "", [](PtySession& s) { return row_shows(s, 5, kLinked); }, true},
@@ -73,7 +74,8 @@ std::string port_for(const Phase& phase, const UploadDirectory& dir) {
 /// width and scrolling over the whole height.
 ::testing::AssertionResult screen_left_sensible(PtySession& session) {
   if (!session.screen().cursor_visible()) return ::testing::AssertionFailure() << "cursor hidden";
-  if (!session.screen().pen_is_plain()) return ::testing::AssertionFailure() << "attributes left set";
+  if (!session.screen().pen_is_plain())
+    return ::testing::AssertionFailure() << "attributes left set";
   session.write_to_screen("\x1b[20;1H" + std::string(90, 'w'));
   if (session.row(21) != std::string(10, 'w')) {
     return ::testing::AssertionFailure() << "autowrap left off\n" << session.describe();
@@ -129,12 +131,13 @@ TEST_P(SignalInPhase, EndsWith128PlusNAndLeavesTerminalSaveFileAndLinesRight) {
   EXPECT_TRUE(screen_left_sensible(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, SignalInPhase, ::testing::Combine(::testing::ValuesIn(phases()),
-                                              ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
-    [](const ::testing::TestParamInfo<SignalInPhase::ParamType>& info) {
-      return std::get<0>(info.param).name + "_" + sigabbrev_np(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase,
+                         ::testing::Combine(::testing::ValuesIn(phases()),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                         [](const ::testing::TestParamInfo<SignalInPhase::ParamType>& info) {
+                           return std::get<0>(info.param).name + "_" +
+                                  sigabbrev_np(std::get<1>(info.param));
+                         });
 
 TEST(TerminalGone, AHangUpEndsEveryWaitForAKey) {
   struct Case {
@@ -157,8 +160,8 @@ TEST(TerminalGone, AHangUpEndsEveryWaitForAKey) {
     const Phase phase{c.name, c.options, nullptr, false};
     // The shell sets SIGHUP to be ignored and execs the program, which
     // keeps it ignored as nohup expects.
-    const std::string script = c.sighup_ignored ? "trap '' HUP; exec \"$0\" \"$@\""
-                                                : "exec \"$0\" \"$@\"";
+    const std::string script =
+        c.sighup_ignored ? "trap '' HUP; exec \"$0\" \"$@\"" : "exec \"$0\" \"$@\"";
     ProgramSpec program("/bin/sh", {"-c", script, lptsend_path(), "DATA.BIN"});
     program.set_env("LPTSEND_PORT", port_for(phase, dir)).in_directory(dir.path());
     PtySession session(program);
@@ -206,7 +209,7 @@ bool wait_for_modes(PtySession& session, const std::function<bool(const Terminal
 TEST(SignalStop, CtrlZAndFgGiveTheTerminalBackAndTakeItAgainAndTheUploadCompletes) {
   struct Case {
     const char* name;
-    int stop_signal;  // sent to the program; 0: Ctrl+Z typed
+    int stop_signal;          // sent to the program; 0: Ctrl+Z typed
     bool program_gives_back;  // SIGSTOP cannot be caught: the modes stay the program's
   };
   const std::vector<Case> cases = {

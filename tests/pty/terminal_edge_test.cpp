@@ -62,13 +62,12 @@ TEST(TerminalEdge, WithoutATerminalTypeOrWithADumbOneTheRunWritesPlainLines) {
     ASSERT_GE(lines.size(), 3u) << session.describe();
     EXPECT_TRUE(is_bogus_count_line(lines[2])) << session.describe();
     lines[2] = "(count line)";
-    EXPECT_EQ(lines, (std::vector<std::string>{"Initializing parallel port...",
-                                               "Calculating Bogus IPS...", "(count line)",
-                                               "Initialising uplink daemon", "[        ]", ".",
-                                               "........", kLinked, "Opening file 'DATA.BIN'",
-                                               "Uploading file...", " 0% completed...",
-                                               " 42% completed...", " 85% completed...",
-                                               " 100% completed!", kReturning}))
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "Initializing parallel port...", "Calculating Bogus IPS...", "(count line)",
+                  "Initialising uplink daemon", "[        ]", ".", "........", kLinked,
+                  "Opening file 'DATA.BIN'", "Uploading file...", " 0% completed...",
+                  " 42% completed...", " 85% completed...", " 100% completed!", kReturning}))
         << session.describe();
   }
 }
@@ -109,9 +108,9 @@ TEST(TerminalEdge, AnOpeningLineLongerThan80ColumnsWrapsAt80OnAWideWindow) {
   PtySession session(dir.lptsend_run({name}), TerminalOptions().with_size(60, 200));
   expect_completed(dir, session, data);
   const std::string opening = "Opening file '" + name + "'";
-  EXPECT_TRUE(session.wait_for_rows({opening.substr(0, 80), opening.substr(80), " 100% completed!",
-                                     kReturning, ""},
-                                    6, Duration(0)));
+  EXPECT_TRUE(session.wait_for_rows(
+      {opening.substr(0, 80), opening.substr(80), " 100% completed!", kReturning, ""}, 6,
+      Duration(0)));
 }
 
 TEST(TerminalEdge, AWindowResizedDuringTheUploadStillEndsWithTheCompletedRows) {
@@ -143,15 +142,16 @@ TEST(TerminalEdge, ALocaleThatIsNotUtf8GetsEightBitTextWithControlBytesAsQuestio
     SCOPED_TRACE(std::string("LC_ALL=LANG=") + locale);
     const UploadDirectory dir;
     const std::string data = pattern_bytes(300);
-    const std::string name = "\x1b[2J\x9b" "1M.BIN";
+    const std::string name =
+        "\x1b[2J\x9b"
+        "1M.BIN";
     dir.write(name, data);
     ProgramSpec program = dir.lptsend_run({name});
     program.set_env("LANG", locale).set_env("LC_ALL", locale);
     PtySession session(program);
     expect_completed(dir, session, data);
     const std::string& output = session.output();
-    EXPECT_TRUE(only_console_control_bytes(output, OutputEncoding::EightBit))
-        << session.describe();
+    EXPECT_TRUE(only_console_control_bytes(output, OutputEncoding::EightBit)) << session.describe();
     EXPECT_NE(output.find(" \xfe Uplink established."), std::string::npos) << session.describe();
     EXPECT_NE(output.find("Opening file '?[2J?1M.BIN'"), std::string::npos) << session.describe();
     EXPECT_EQ(output.find("\u25A0"), std::string::npos) << session.describe();

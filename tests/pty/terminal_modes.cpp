@@ -15,9 +15,9 @@ struct ControlCharacter {
 };
 
 constexpr ControlCharacter kControlCharacters[] = {
-    {"VINTR", VINTR}, {"VQUIT", VQUIT}, {"VERASE", VERASE},   {"VKILL", VKILL},
-    {"VEOF", VEOF},   {"VTIME", VTIME}, {"VMIN", VMIN},       {"VSTART", VSTART},
-    {"VSTOP", VSTOP}, {"VSUSP", VSUSP}, {"VEOL", VEOL},       {"VREPRINT", VREPRINT},
+    {"VINTR", VINTR},       {"VQUIT", VQUIT},     {"VERASE", VERASE}, {"VKILL", VKILL},
+    {"VEOF", VEOF},         {"VTIME", VTIME},     {"VMIN", VMIN},     {"VSTART", VSTART},
+    {"VSTOP", VSTOP},       {"VSUSP", VSUSP},     {"VEOL", VEOL},     {"VREPRINT", VREPRINT},
     {"VDISCARD", VDISCARD}, {"VWERASE", VWERASE}, {"VLNEXT", VLNEXT}, {"VEOL2", VEOL2},
 };
 

@@ -24,10 +24,13 @@ struct RunEnd {
 
 std::vector<RunEnd> ways_a_run_ends() {
   const std::vector<std::string> waiting = {"clear", "lines", "3", "line", "READY", "wait"};
-  const std::vector<std::string> polling = {"clear", "lines", "3", "line", "READY", "poll", "10000"};
+  const std::vector<std::string> polling = {"clear", "lines", "3",    "line",
+                                            "READY", "poll",  "10000"};
   auto key = [](PtySession& session) { session.send("k"); };
   auto ctrl_c = [](PtySession& session) { session.send("\x03"); };
-  auto signal = [](int number) { return [number](PtySession& session) { session.signal(number); }; };
+  auto signal = [](int number) {
+    return [number](PtySession& session) { session.signal(number); };
+  };
   return {
       {"a key ends the wait", waiting, key, ProgramEnd::exited(0)},
       {"SIGINT while waiting", waiting, signal(SIGINT), ProgramEnd::exited(128 + SIGINT)},

@@ -24,9 +24,8 @@ std::size_t console_sequence_length(std::string_view output, std::size_t index) 
 ::testing::AssertionResult offending(std::string_view output, std::size_t index,
                                      std::string_view what) {
   const std::size_t from = index < 20 ? 0 : index - 20;
-  return ::testing::AssertionFailure()
-         << what << " at byte " << index << ": ..." << escape_bytes(output.substr(from, 40))
-         << "...";
+  return ::testing::AssertionFailure() << what << " at byte " << index << ": ..."
+                                       << escape_bytes(output.substr(from, 40)) << "...";
 }
 
 ::testing::AssertionResult scan(std::string_view output, OutputEncoding encoding,

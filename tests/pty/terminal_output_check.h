@@ -16,13 +16,11 @@ enum class OutputEncoding {
   EightBit,  // any byte, but no C1 control byte (0x80 to 0x9F)
 };
 
-/// Succeeds when `output` is valid UTF-8 (for OutputEncoding::Utf8) once its escape sequences are taken
-/// out, holds no C1 control (U+0080 to U+009F) and no control byte but LF (or
-/// CR LF, as the terminal turns it),
-/// and every ESC starts one of the sequences the terminal console writes
-/// for xterm: CSI H, CSI 2J, CSI row;column H, CSI top;bottom r, CSI ?7l,
-/// CSI ?7h, CSI M, CSI L. The failure names the first offending byte and
-/// what surrounds it.
+/// Succeeds when `output` is valid UTF-8 (for OutputEncoding::Utf8) once its escape sequences are
+/// taken out, holds no C1 control (U+0080 to U+009F) and no control byte but LF (or CR LF, as the
+/// terminal turns it), and every ESC starts one of the sequences the terminal console writes for
+/// xterm: CSI H, CSI 2J, CSI row;column H, CSI top;bottom r, CSI ?7l, CSI ?7h, CSI M, CSI L. The
+/// failure names the first offending byte and what surrounds it.
 ::testing::AssertionResult only_console_control_bytes(
     std::string_view output, OutputEncoding encoding = OutputEncoding::Utf8);
 

@@ -39,14 +39,24 @@ TEST(TerminalOutputCheck, ConsoleBytesAndPlainLinesAcceptAndRejectWhatTheyPromis
       {"\x1b]0;t\x07", kUtf8, false, false},  // OSC: the window title
       {"\x1b[31m", kUtf8, false, false},
       {"\x1b[2;3", kUtf8, false, false},
-      {"\x1b" "c", kUtf8, false, false},
+      {"\x1b"
+       "c",
+       kUtf8, false, false},
       // C1 controls, as UTF-8 and as single bytes.
-      {"\xc2\x9b" "2J", kUtf8, false, false},
-      {"\x9b" "2J", kEightBit, false, false},
-      {"\x9b" "2J", kUtf8, false, false},
+      {"\xc2\x9b"
+       "2J",
+       kUtf8, false, false},
+      {"\x9b"
+       "2J",
+       kEightBit, false, false},
+      {"\x9b"
+       "2J",
+       kUtf8, false, false},
       // Other C0 controls and DEL.
       {"\x07", kUtf8, false, false},
-      {"a\x08" "b", kUtf8, false, false},
+      {"a\x08"
+       "b",
+       kUtf8, false, false},
       {"a\tb", kUtf8, false, false},
       {"\x7f", kUtf8, false, false},
       {std::string("a\0b", 3), kUtf8, false, false},
@@ -60,8 +70,7 @@ TEST(TerminalOutputCheck, ConsoleBytesAndPlainLinesAcceptAndRejectWhatTheyPromis
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(escape_bytes(c.output) + (c.encoding == kUtf8 ? " (UTF-8)" : " (8-bit)"));
-    EXPECT_EQ(static_cast<bool>(only_console_control_bytes(c.output, c.encoding)),
-              c.console_bytes);
+    EXPECT_EQ(static_cast<bool>(only_console_control_bytes(c.output, c.encoding)), c.console_bytes);
     EXPECT_EQ(static_cast<bool>(plain_lines_only(c.output, c.encoding)), c.plain_lines);
   }
 }

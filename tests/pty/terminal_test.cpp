@@ -47,8 +47,8 @@ std::vector<std::string> numbered_lines(int first, int last) {
 }
 
 TEST(TerminalConsole, ClearScreenBlanksEveryRowAndHomesTheCursor) {
-  PtySession session(holding({"lines", "30", "locate", "20", "30", "text", "junk", "clear",
-                              "text", "Z"}));
+  PtySession session(
+      holding({"lines", "30", "locate", "20", "30", "text", "junk", "clear", "text", "Z"}));
   EXPECT_TRUE(session.wait_for_screen({"Z"}));
   EXPECT_TRUE(session.wait_for_cursor({1, 2}));
   EXPECT_TRUE(finish(session));
@@ -96,7 +96,8 @@ TEST(TerminalConsole, TextWrapsAtColumn80WhateverTheTerminalsWidth) {
       {"a line ending at column 80 moves one row only",
        {"line", digits(80), "line", "next"},
        {digits(80), "next"}},
-      {"two full rows, then more", {"text", digits(160), "text", "Z"},
+      {"two full rows, then more",
+       {"text", digits(160), "text", "Z"},
        {digits(80), digits(80), "Z"}},
   };
   for (const int width : {80, 100}) {
@@ -192,8 +193,10 @@ TEST(TerminalConsole, EachCodePage437ByteShowsItsGlyph) {
 TEST(TerminalConsole, ValidUtf8ShowsAsTypedOneCellACharacter) {
   // A name typed in UTF-8: é, €, and 𝄞 (four bytes); then U+009B, a C1
   // control in UTF-8 form, which must not pass.
-  PtySession session(console_driver({"clear", "text", "[\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e]",
-                                     "line", "", "text", "[\xc2\x9b" "31m]"}));
+  PtySession session(
+      console_driver({"clear", "text", "[\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e]", "line", "", "text",
+                      "[\xc2\x9b"
+                      "31m]"}));
   ASSERT_TRUE(run_to_end(session));
   EXPECT_EQ(session.row(1), "[\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e]") << session.describe();
   EXPECT_EQ(session.code_point(1, 5), U']');
@@ -204,8 +207,17 @@ TEST(TerminalConsole, ValidUtf8ShowsAsTypedOneCellACharacter) {
 
 TEST(TerminalConsole, ControlBytesInANameShowAsGlyphsAndNeverAct) {
   const std::vector<std::string> hostile_names = {
-      "\x1b]0;title\x07", "\x1b[31m", "\x1b[2J", "\x1b[H", "a\rb\nc\bd\te",
-      "\x1b[?1049h",      "\x9b" "2J", "\x1b" "c", "\x1bP+q\x1b\\",
+      "\x1b]0;title\x07",
+      "\x1b[31m",
+      "\x1b[2J",
+      "\x1b[H",
+      "a\rb\nc\bd\te",
+      "\x1b[?1049h",
+      "\x9b"
+      "2J",
+      "\x1b"
+      "c",
+      "\x1bP+q\x1b\\",
   };
   for (const std::string& name : hostile_names) {
     SCOPED_TRACE("name " + escape_bytes(name));

@@ -79,7 +79,8 @@ class UploadDirectory {
   /// (comma-separated, may be empty) and the save file, given `arguments`.
   ProgramSpec lptsend_run(std::vector<std::string> arguments,
                           const std::string& options = "") const {
-    const std::string port = "sim:" + (options.empty() ? "" : options + ",") + "save=" + save_path();
+    const std::string port =
+        "sim:" + (options.empty() ? "" : options + ",") + "save=" + save_path();
     return lptsend(port, std::move(arguments)).in_directory(path_);
   }
 
@@ -115,8 +116,9 @@ inline int percentage_shown(const VirtualScreen& screen) {
 /// Waits until the upload has passed a progress point: row 8 shows more
 /// than 0 %.
 inline ::testing::AssertionResult wait_for_progress(PtySession& session) {
-  return session.wait_until([](const VirtualScreen& screen) { return percentage_shown(screen) > 0; },
-                            "a percentage past 0 on row 8", kRunTimeout);
+  return session.wait_until(
+      [](const VirtualScreen& screen) { return percentage_shown(screen) > 0; },
+      "a percentage past 0 on row 8", kRunTimeout);
 }
 
 /// Rows 1 to 4 of every run that got as far as the handshake: the two

@@ -68,8 +68,8 @@ TEST(UploadRun, ACompletedRunShowsItsRowsAndTheDeviceGetsTheFileAndTheClosingZer
   ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0), kRunTimeout));
 
   EXPECT_TRUE(shows_linked_rows(session));
-  std::vector<std::string> screen = {session.row(1), session.row(2), session.row(3),
-                                     session.row(4), session.row(5)};
+  std::vector<std::string> screen = {session.row(1), session.row(2), session.row(3), session.row(4),
+                                     session.row(5)};
   for (const std::string& row : completed_rows("DATA.BIN")) screen.push_back(row);
   EXPECT_TRUE(session.wait_for_screen(screen, Duration(0)));
   EXPECT_EQ(dir.received(), data + '\0');
@@ -135,9 +135,9 @@ TEST(UploadRun, AFileThatDoesNotOpenEndsAfterTheOpenCheckWithStatus3AndSendsNoth
     PtySession session(dir.lptsend_run(c.arguments));
     ASSERT_TRUE(session.exits_with(ProgramEnd::exited(3), kRunTimeout));
     EXPECT_TRUE(shows_linked_rows(session));
-    EXPECT_TRUE(session.wait_for_rows({opening_line(c.shown),
-                                       "File '" + c.shown + "' " + c.failure, kReturning, "", ""},
-                                      6, Duration(0)));
+    EXPECT_TRUE(session.wait_for_rows(
+        {opening_line(c.shown), "File '" + c.shown + "' " + c.failure, kReturning, "", ""}, 6,
+        Duration(0)));
     EXPECT_EQ(dir.received(), "");
   }
 }
@@ -225,9 +225,9 @@ TEST(UploadRun, RedirectedRunsWriteTheSameLinesInOrderWithCrLfAndTheirStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RedirectedRun run = run_redirected(
-        dir.lptsend_run({c.argument}),
-        RedirectedOptions().with_output(OutputSink::File).with_timeout(kRunTimeout));
+    const RedirectedRun run =
+        run_redirected(dir.lptsend_run({c.argument}),
+                       RedirectedOptions().with_output(OutputSink::File).with_timeout(kRunTimeout));
     EXPECT_EQ(run.end, ProgramEnd::exited(c.status)) << run.describe();
     std::vector<std::string> lines;
     ASSERT_TRUE(crlf_lines(run.output, lines));

@@ -134,8 +134,8 @@ CellStyle VirtualScreen::style(int row, int column) const {
 }
 
 bool CellStyle::plain() const {
-  return default_foreground && default_background && !bold && !underline && !italic &&
-         !blink && !reverse && !strike;
+  return default_foreground && default_background && !bold && !underline && !italic && !blink &&
+         !reverse && !strike;
 }
 
 std::optional<ScreenPosition> VirtualScreen::first_styled_cell() const {

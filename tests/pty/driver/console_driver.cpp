@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
   if (!session) return static_cast<int>(lpt::ExitStatus::PlatformFailure);
   int status = 0;
   try {
-    status = run_script(Script(argc, argv), session->console(), session->keyboard(),
-                        session->signals());
+    status =
+        run_script(Script(argc, argv), session->console(), session->keyboard(), session->signals());
   } catch (const lpt::RunEnded& ended) {
     status = static_cast<int>(ended.status);
   } catch (const BadScript& bad) {
@@ -172,4 +172,3 @@ int main(int argc, char** argv) {
   session.reset();
   return lpt::exit_status_after(status);
 }
-
