@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "link/pins.h"
+#include "platform/port.h"
 
 namespace lpt {
 
@@ -16,7 +16,7 @@ bool bit_of(std::uint8_t byte, int bit) { return ((byte >> bit) & 1u) != 0; }
 
 }  // namespace
 
-SimulatedDevice::SimulatedDevice(const SimOptions& options, ReceivedSink* sink)
+SimulatedDevice::SimulatedDevice(const SimOptions& options, ByteSink* sink)
     : options_(options), sink_(sink) {
   // The phase's pulses have already shifted out the first bits of 0x80 (and
   // shifted in low bits): the device stands inside its byte.
@@ -24,16 +24,8 @@ SimulatedDevice::SimulatedDevice(const SimOptions& options, ReceivedSink* sink)
   presented_bit_ = bit_of(sending_, 7 - bits_done_);
 }
 
-void SimulatedDevice::port_out(std::uint16_t address, std::uint8_t value) {
+void SimulatedDevice::write_data(std::uint8_t value) {
   ++writes_;
-  if (address != data_port) {
-    char text[96];
-    std::snprintf(text, sizeof text,
-                  "write %lld (0x%02X to 0x%03X): only the data register is written",
-                  static_cast<long long>(writes_), value, static_cast<unsigned>(address));
-    record_breach(text);
-    return;
-  }
   const std::uint8_t before = data_;
   data_ = value;
   const bool clock_was_high = (before & pins::kClock) != 0;
@@ -49,15 +41,7 @@ void SimulatedDevice::port_out(std::uint16_t address, std::uint8_t value) {
   if (clock_was_high && !clock_is_high) falling_edge();
 }
 
-std::uint8_t SimulatedDevice::port_in(std::uint16_t address) {
-  if (address != status_port) {
-    char text[96];
-    std::snprintf(text, sizeof text,
-                  "read after write %lld (of 0x%03X): only the status register is read",
-                  static_cast<long long>(writes_), static_cast<unsigned>(address));
-    record_breach(text);
-    return 0xFF;
-  }
+std::uint8_t SimulatedDevice::read_status() const {
   bool line_high = presented_bit_;
   if (options_.line == SimOptions::Line::Silent) line_high = false;
   if (options_.line == SimOptions::Line::Stuck) line_high = true;

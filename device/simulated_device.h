@@ -27,26 +27,18 @@
 #include <vector>
 
 #include "device/sim_options.h"
-#include "platform/port.h"
+#include "platform/byte_sink.h"
 
 namespace lpt {
 
-/// Takes each byte a linked device receives, in order.
-class ReceivedSink {
- public:
-  virtual ~ReceivedSink() = default;
-  /// Called once per byte, on the byte path: must be cheap, must not throw.
-  virtual void take(std::uint8_t byte) = 0;
-};
-
 /// Keeps the received bytes in memory (tests; not for long runs).
-class ReceivedBytes final : public ReceivedSink {
+class ReceivedBytes final : public ByteSink {
  public:
   void take(std::uint8_t byte) override { bytes.push_back(byte); }
   std::vector<std::uint8_t> bytes;
 };
 
-class SimulatedDevice final : public Port {
+class SimulatedDevice final {
  public:
   /// Status bits other than bit 5, as an idle printer port reads them
   /// (busy, ack, select and error lines inactive).
@@ -58,15 +50,14 @@ class SimulatedDevice final : public Port {
   /// ensures it);
   /// `options.save_path` is not used here. `sink`, not owned, may be null
   /// (nothing is kept) and must outlive the device.
-  explicit SimulatedDevice(const SimOptions& options = {}, ReceivedSink* sink = nullptr);
+  explicit SimulatedDevice(const SimOptions& options = {}, ByteSink* sink = nullptr);
 
-  /// A write to data_port drives the device; a write elsewhere is a breach.
-  /// Never allocates, except to record a breach.
-  void port_out(std::uint16_t address, std::uint8_t value) override;
-  /// status_port: kIdleStatus with bit 5 per the line (the device's current
-  /// bit, or always low / always high). Any other address is a breach and
-  /// reads 0xFF.
-  std::uint8_t port_in(std::uint16_t address) override;
+  /// The PC drives the data lines with `value`. Never allocates, except to
+  /// record a breach.
+  void write_data(std::uint8_t value);
+  /// The status lines: kIdleStatus with bit 5 per the line (the device's
+  /// current bit, or always low / always high).
+  std::uint8_t read_status() const;
 
   bool linked() const { return linked_; }
   /// Rising clock edges written since construction, a missed one included
@@ -84,8 +75,7 @@ class SimulatedDevice final : public Port {
   /// One readable text per wire-rule breach, in order, at most
   /// kMaxBreachTexts: which write (1-based), its value and the one before,
   /// and the rule broken ("write 3 (0x03 after 0x00): the clock changed
-  /// together with other data bits"). An access to a register other than
-  /// data_port (writes) or status_port (reads) is recorded the same way.
+  /// together with other data bits").
   const std::vector<std::string>& breaches() const { return breaches_; }
   std::int64_t breach_count() const { return breach_count_; }
 
@@ -100,7 +90,7 @@ class SimulatedDevice final : public Port {
   std::uint8_t reply_for(std::int64_t exchange) const;
 
   const SimOptions options_;
-  ReceivedSink* const sink_;
+  ByteSink* const sink_;
 
   // The wire as last written.
   std::uint8_t data_ = 0;

@@ -39,10 +39,10 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/terminal_reader.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "platform/linux/terminal_capabilities.h"
 #include "platform/linux/terminal_console.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 namespace {
 

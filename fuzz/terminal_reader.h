@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "platform/linux/terminal_capabilities.h"
 #include "pty/utf8_character.h"
 

@@ -1,22 +1,50 @@
 #pragma once
-// Bring-up: screen, port initialisation, calibration and the handshake.
+// Bring-up: the port's initialisation, the calibration and the handshake.
+// The link draws nothing: it tells its caller each step (BringUpSteps),
+// and the caller shows it and decides on ESC.
 
 #include <cstdint>
 
 #include "link/delay.h"
 #include "link/exchange.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace lpt {
 
-/// Clears the screen, writes 8 to the data port, calibrates `delay` and
-/// repeats handshake attempts until the device answers 0xA0 with 0x80.
-/// Returns only then, with rows 1 to 5 written and the cursor at row 6,
-/// column 1. After eight unanswered attempts it writes the failure line,
-/// waits for a key and ends the run (LinkFailed); on ESC at an attempt's key
-/// poll it writes the abort line and ends the run (Aborted). The signals are
-/// checked after each attempt pause (and in every delay unit).
-void bring_up_link(Platform& platform, DelayUnit& delay, Link& link);
+/// What the bring-up tells its caller, in this order: starting,
+/// calibrating, calibrated, handshaking, then for each attempt
+/// attempt_starting and (after its pause) abort_wanted. Any of them may end
+/// the run (RunEnded); the bring-up then ends with it.
+class BringUpSteps {
+ public:
+  virtual ~BringUpSteps() = default;
+  /// Before the port's first write.
+  virtual void starting() = 0;
+  /// After the port's initialisation, before the calibration.
+  virtual void calibrating() = 0;
+  /// The calibration counted `ips_count` clock polls.
+  virtual void calibrated(std::int32_t ips_count) = 0;
+  /// Before the first attempt.
+  virtual void handshaking() = 0;
+  /// Attempt `number` (1 to 8) begins, before its lone pulse.
+  virtual void attempt_starting(int number) = 0;
+  /// After the attempt's pause, before its exchange: true stops the
+  /// bring-up there (Aborted), with nothing more sent.
+  virtual bool abort_wanted() = 0;
+};
+
+enum class BringUpOutcome {
+  Linked,      // an attempt's exchange was answered 0x80
+  Unanswered,  // eight attempts, none answered 0x80
+  Aborted,     // abort_wanted() said so
+};
+
+/// Writes 8 to the data lines, calibrates `delay` against `clock`, then
+/// repeats handshake attempts (a lone pulse, the attempt pause, a signal
+/// check, the abort question, an exchange of 0xA0) until the device answers
+/// 0x80, at most eight times. Tells `steps` each step as it goes. Ends the
+/// run (RunEnded) when the port fails or a signal check ends it.
+BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUpSteps& steps);
 
 /// The pause of each attempt: a double-precision counter run from 0 while it
 /// is at most ips_count x 2 (a wrapping 32-bit product): 2 x ips_count + 1

@@ -1,16 +1,17 @@
 #include "link/delay.h"
 
 #include <cmath>
-#include <string>
-
-#include "platform/text.h"
 
 namespace lpt {
 
 namespace {
-constexpr float kMeasurementWindow = 0.2f;  // 0.200000003 s
+// 0.200000003 s: the single-precision constant the window is measured with.
+constexpr float kMeasurementWindow = 0.2f;
 constexpr double kDelayDivisor = 1500.0;
 constexpr std::int32_t kDisplayFactor = 7;
+/// What a unit_ns() without a measurement times: enough units for a
+/// millisecond at the shortest units, few enough not to be noticed.
+constexpr std::int64_t kShortestTimedNs = 1'000'000;
 
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -31,7 +32,7 @@ std::int32_t DelayUnit::displayed_count(std::int32_t ips_count) {
                                    static_cast<std::uint32_t>(kDisplayFactor));
 }
 
-void DelayUnit::calibrate_delay(Clock& clock, Console& console) {
+std::int32_t DelayUnit::calibrate_delay(Clock& clock) {
   const float start = clock.clock_seconds();
   const float end_time =
       static_cast<float>(static_cast<double>(start) + static_cast<double>(kMeasurementWindow));
@@ -39,25 +40,53 @@ void DelayUnit::calibrate_delay(Clock& clock, Console& console) {
     const float reading = clock.clock_seconds();
     // After midnight the clock starts again from 0; such a reading belongs
     // to the next day, so the window still closes after 0.2 s.
-    const double on_start_day = reading < start ? static_cast<double>(reading) + kSecondsPerDay
-                                                : static_cast<double>(reading);
+    const double on_start_day = reading < start
+                                    ? static_cast<double>(reading) + kSecondsPerDay
+                                    : static_cast<double>(reading);
     if (!(on_start_day < static_cast<double>(end_time))) break;
     ips_count_ = wrapping_add(ips_count_, 1);
   }
-  if (signals_ != nullptr) signals_->check_signals();
-  console.print_line(std::string(" ") + std::string(kBlockGlyph) + " Bogus IPS count:" +
-                     trim_right(number_text(displayed_count(ips_count_))) + "K");
+  check_point();
+  return ips_count_;
 }
 
-void DelayUnit::delay_unit() const {
-  // Between units, never inside one: the steps and their cost stay as sized.
+void DelayUnit::check_point() {
   if (signals_ != nullptr) signals_->check_signals();
+}
+
+void DelayUnit::delay_unit() {
+  // Between units, never inside one: the steps and their cost stay as sized.
+  check_point();
   ++units_spent_;
   const float limit = limit_for(ips_count_);
   // volatile: every step is a real load, add and store that the compiler may
   // neither remove nor merge.
   volatile float counter = 0.0f;
   while (counter <= limit) counter = counter + 1.0f;
+}
+
+void DelayUnit::timed_units(std::int64_t count) {
+  if (monotonic_ == nullptr) {
+    for (std::int64_t unit = 0; unit < count; ++unit) delay_unit();
+    return;
+  }
+  const std::int64_t start = monotonic_->now_ns();
+  for (std::int64_t unit = 0; unit < count; ++unit) delay_unit();
+  if (count > 0) unit_ns_ = (monotonic_->now_ns() - start) / count;
+}
+
+std::int64_t DelayUnit::unit_ns() {
+  if (unit_ns_ > 0 || monotonic_ == nullptr) return unit_ns_;
+  // Doubled until the run is long enough to be timed well.
+  for (std::int64_t count = 16;; count *= 2) {
+    const std::int64_t start = monotonic_->now_ns();
+    for (std::int64_t unit = 0; unit < count; ++unit) delay_unit();
+    const std::int64_t elapsed = monotonic_->now_ns() - start;
+    if (elapsed >= kShortestTimedNs || count >= (std::int64_t{1} << 20)) {
+      unit_ns_ = elapsed / count > 0 ? elapsed / count : 1;
+      return unit_ns_;
+    }
+  }
 }
 
 }  // namespace lpt

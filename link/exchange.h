@@ -1,30 +1,44 @@
 #pragma once
-// One byte each way over the link, most significant bit first. The bit loop
-// lives here and nowhere else; the port only sets and samples pins.
+// The link: exchanges and lone pulses, played on the port as the bit loop
+// (link/waveforms.h) decided them.
 
 #include <cstdint>
+#include <span>
 
 #include "link/delay.h"
-#include "platform/port.h"
+#include "link/link_port.h"
+#include "platform/waveform.h"
 
 namespace lpt {
 
 class Link {
  public:
   /// Neither is owned; both must outlive the link.
-  Link(Port& port, const DelayUnit& delay) : port_(port), delay_(delay) {}
+  Link(LinkPort& port, DelayUnit& delay) : port_(port), delay_(delay) {}
 
-  /// Sends the low eight bits of `byte_to_send` and stores the byte received
-  /// in the same eight clock pulses in `reply`, as a whole number 0 to 255.
-  /// 24 port writes, 8 port reads and 27 delay units; the port is left with
-  /// data out = bit 0 of the byte and the clock low. Cannot fail.
-  void exchange_byte(const std::int16_t& byte_to_send, float& reply);
+  /// Sends the low eight bits of `byte_to_send` and returns the byte received
+  /// in the same eight clock pulses. On an adapter that works pin by pin: 24
+  /// port writes, 8 port reads and 27 delay units; on one that plays whole
+  /// waveforms, one play and one signal check. The port is left with data
+  /// out = bit 0 of the byte and the clock low. Ends the run (RunEnded) when
+  /// the adapter fails or a signal check ends it.
+  std::uint8_t exchange_byte(std::int16_t byte_to_send);
 
-  Port& port() { return port_; }
+  /// The lone clock pulse before a handshake attempt. Ends the run as
+  /// exchange_byte does.
+  void lone_pulse();
+
+  /// Drives the data lines with `value` once, with no delay (the
+  /// bring-up's initialisation). Ends the run when the adapter fails.
+  void drive(std::uint8_t value) { port_.write_data(value); }
 
  private:
-  Port& port_;
-  const DelayUnit& delay_;
+  /// Plays `waveform`: through the adapter whole, or step by step (write,
+  /// hold for its units, sample where marked) right here.
+  void play(const Waveform& waveform, std::span<std::uint8_t> samples);
+
+  LinkPort& port_;
+  DelayUnit& delay_;
 };
 
 }  // namespace lpt

@@ -1,22 +1,70 @@
 #pragma once
-// The parallel port's two registers, one byte wide each.
+// The link's pins: the one seam between the link and whatever drives the
+// cable (a parallel port through ppdev or direct I/O, GPIO lines, an FTDI
+// chip, the simulated device).
+//
+// Every adapter speaks in the parallel port's terms: a data register whose
+// bits drive output lines, and a status register whose bits sample input
+// lines. An adapter without registers maps the link's bits (below) onto its
+// own lines. Failures are values here; the link's LinkPort turns them into
+// the end of the run.
 
 #include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/waveform.h"
 
 namespace lpt {
 
-/// Register addresses as the link code names them. Backends map them onto
-/// whatever adapter they drive; these are the first adapter's addresses.
-inline constexpr std::uint16_t data_port = 0x378;
-inline constexpr std::uint16_t status_port = 0x379;
+/// The link's wiring, as register bits (DB-25 pins on a parallel port):
+///   data out  data bit 0    pin 2   PC -> device, 1 = high
+///   clock     data bit 1    pin 3   PC -> device, high while the device's bit is sampled
+///   data in   status bit 5  pin 12  device -> PC (paper-end line), high reads as 1
+///   ground    -             18 to 25
+/// Data bits 2 to 7 (pins 4 to 9) are held low during every exchange.
+namespace pins {
+inline constexpr std::uint8_t kDataOut = 1u << 0;
+inline constexpr std::uint8_t kClock = 1u << 1;
+inline constexpr int kDataInBit = 5;
+inline constexpr std::uint8_t kDataIn = 1u << kDataInBit;
+}  // namespace pins
 
 class Port {
  public:
   virtual ~Port() = default;
-  /// Writes the low 8 bits of `value` to the register at `address` at once.
-  virtual void port_out(std::uint16_t address, std::uint8_t value) = 0;
-  /// Reads one byte from the register at `address` at once.
-  virtual std::uint8_t port_in(std::uint16_t address) = 0;
+
+  /// Opens and claims the adapter. Called once, before the first write or
+  /// read. A refusal says what the user can do about it.
+  virtual Status open() = 0;
+  /// Drives the data lines with `value` at once.
+  virtual Status write_data(std::uint8_t value) = 0;
+  /// Samples the status lines at once.
+  virtual Result<std::uint8_t> read_status() = 0;
+
+  /// True for an adapter that must take an exchange in one transfer (one
+  /// USB round trip, say): the link then hands it every waveform whole
+  /// through play() instead of writing and sampling pin by pin.
+  virtual bool plays_waveforms() const { return false; }
+  /// Drives `waveform` step by step, each step's value held for at least
+  /// its hold_units x `unit_ns` nanoseconds, and stores the status sampled
+  /// at each of its sampling points in `samples` (waveform.samples() of
+  /// them, in order). Returns once the whole waveform has been driven and
+  /// sampled; the data lines then hold the last step's value. Only called
+  /// when plays_waveforms() is true.
+  virtual Status play(const Waveform& waveform, std::int64_t unit_ns,
+                      std::span<std::uint8_t> samples) {
+    (void)waveform, (void)unit_ns, (void)samples;
+    return PlatformError{ErrorCode::DeviceIoError,
+                         "playing a waveform on " + describe() + ": this adapter drives pins one by one"};
+  }
+
+  /// Leaves every data line low (the clock with them) and gives the adapter
+  /// back. Safe to call more than once, and after a failed or missing open.
+  virtual void release() = 0;
+  /// What is being driven, for screens and error locations ("/dev/parport0").
+  virtual std::string describe() const = 0;
 };
 
 }  // namespace lpt

@@ -16,8 +16,8 @@ class SignalChecks {
   /// A stop request (Ctrl+Z) stops the process here, with the terminal's
   /// modes and the port given back for the time of the stop and taken again
   /// when it continues; then it returns. A terminating signal N ends the run
-  /// here with status 128 + N through Termination::end_program (RunEnded),
-  /// so that the run's destructors clean up as for any other end.
+  /// here: it throws RunEnded with status 128 + N (run_end.h), so that the
+  /// run's destructors clean up as for any other end.
   virtual void check_signals() = 0;
 
   /// True when check_signals() would act now. For a wait that must not

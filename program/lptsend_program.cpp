@@ -4,11 +4,12 @@
 
 #include "link/delay.h"
 #include "link/exchange.h"
-#include "platform/command_line.h"
+#include "link/link_port.h"
 #include "platform/linux/system_signal_checks.h"
-#include "platform/platform.h"
 #include "program/system_session.h"
+#include "upload/command_tail.h"
 #include "upload/main_sequence.h"
+#include "upload/termination.h"
 
 namespace lpt {
 
@@ -39,15 +40,17 @@ int run_lptsend_program(int argc, char** argv) {
   int status = static_cast<int>(ExitStatus::PlatformFailure);
   {
     SystemSession& system = *started;
-    Platform platform{system.console(), system.keyboard(), system.clock(),
-                      system.files(),   system.port(),     system.termination(),
-                      system.errors(),  system.signals(),  command_tail(argc, argv)};
-    DelayUnit delay(system.signals());
-    Link link(system.port(), delay);
+    Platform& platform = system.platform();
+    Termination termination(platform.files);
+    ErrorReport errors(platform.console, platform.keyboard, termination);
+    LinkPort port(system.port(), errors);
+    DelayUnit delay(platform.signals, system.monotonic());
+    Link link(port, delay);
+    UploadRun run{platform, link, delay, termination, errors, command_tail(argc, argv)};
     try {
-      run_upload(platform, delay, link);
+      run_upload(run);
     } catch (const RunEnded& ended) {
-      status = static_cast<int>(ended.status);
+      status = ended.status;
     }
   }
   // The session's end leaves the lines low, releases the port and gives the

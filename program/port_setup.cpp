@@ -1,43 +1,39 @@
 #include "program/port_setup.h"
 
-#include <cstdlib>
-
-#include "device/sim_backend.h"
-#include "link/pins.h"
-#include "platform/io_port_backend.h"
-#include "platform/linux/ppdev_backend.h"
-#include "platform/linux/trace_backend.h"
-#include "platform/port_selection.h"
+#include "device/simulated_port.h"
+#include "platform/linux/io_port.h"
+#include "platform/linux/ppdev_port.h"
+#include "platform/linux/save_file.h"
+#include "platform/linux/system_clock.h"
+#include "platform/linux/trace_port.h"
 
 namespace lpt {
 
 namespace {
 
-Result<std::unique_ptr<PortBackend>> chosen_backend(const PortChoice& choice) {
-  switch (choice.kind) {
-    case PortChoice::Kind::DirectIo: return make_io_backend(choice.argument);
-    case PortChoice::Kind::Simulated: return make_simulated_backend(choice.argument);
-    case PortChoice::Kind::Ppdev: break;
+struct AdapterMaker {
+  const PortSetting& setting;
+
+  Result<std::unique_ptr<Port>> operator()(const PpdevSetting& ppdev) const {
+    return make_ppdev_port(ppdev.device_path);
   }
-  return make_ppdev_backend(choice.argument);
-}
+  Result<std::unique_ptr<Port>> operator()(const DirectIoSetting& io) const {
+    return make_io_port(io.base);
+  }
+  Result<std::unique_ptr<Port>> operator()(const SimulatedSetting& sim) const {
+    std::unique_ptr<ByteFile> save;
+    if (!sim.options.save_path.empty()) save = std::make_unique<SaveFile>(sim.options.save_path);
+    return std::unique_ptr<Port>(
+        std::make_unique<SimulatedPort>(sim.options, setting.text, std::move(save)));
+  }
+};
 
 }  // namespace
 
-Result<std::unique_ptr<PortBackend>> port_backend_from_environment() {
-  Result<PortChoice> choice = parse_port_choice(std::getenv("LPTSEND_PORT"));
-  if (!choice.ok()) return choice.error();
-  Result<std::unique_ptr<PortBackend>> backend = chosen_backend(choice.value());
-  if (!backend.ok()) return backend;
-  const char* trace_path = std::getenv("LPTSEND_TRACE");
-  if (trace_path == nullptr || *trace_path == '\0') return backend;
-  return make_trace_backend(std::move(backend.value()), trace_path, pins::kLinkPins,
-                            make_monotonic_clock());
-}
-
-bool chosen_port_opens_with_privilege() {
-  Result<PortChoice> choice = parse_port_choice(std::getenv("LPTSEND_PORT"));
-  return choice.ok() && choice.value().kind == PortChoice::Kind::DirectIo;
+Result<std::unique_ptr<Port>> make_port(const PortSetting& setting) {
+  Result<std::unique_ptr<Port>> adapter = std::visit(AdapterMaker{setting}, setting.adapter);
+  if (!adapter.ok() || setting.trace_path.empty()) return adapter;
+  return make_trace_port(std::move(adapter.value()), setting.trace_path, make_monotonic_clock());
 }
 
 }  // namespace lpt

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/pins.h"
+#include "upload/termination.h"
 #include "platform/linux/system_signal_checks.h"
 #include "program/probe_screen.h"
 #include "program/system_session.h"
@@ -59,8 +59,8 @@ ExitStatus run_probe(ProbeServices& s) {
   console.print_line(probe_title(s.port_description));
 
   std::uint8_t data = 0;
-  s.port.port_out(data_port, data);
-  std::uint8_t status = s.port.port_in(status_port);
+  s.port.write_data(data);
+  std::uint8_t status = s.port.read_status();
   if (!live) {
     print_rows(console, probe_input_rows(status));
     print_rows(console, probe_output_rows(data));
@@ -77,10 +77,10 @@ ExitStatus run_probe(ProbeServices& s) {
     const std::uint8_t wanted = probe_data_after_key(key, data);
     if (wanted != data) {
       data = wanted;
-      s.port.port_out(data_port, data);
+      s.port.write_data(data);
       draw(console, kOutputsRow, probe_output_rows(data));
     }
-    const std::uint8_t now = s.port.port_in(status_port);
+    const std::uint8_t now = s.port.read_status();
     if (now != status) {
       status = now;
       draw(console, kInputsRow, probe_input_rows(status));
@@ -90,7 +90,7 @@ ExitStatus run_probe(ProbeServices& s) {
 
   if (data & pins::kClock) {
     data = static_cast<std::uint8_t>(data & ~pins::kClock);
-    s.port.port_out(data_port, data);
+    s.port.write_data(data);
     draw(console, kOutputsRow, probe_output_rows(data));
   }
   console.locate(kFarewellRow, 1);
@@ -112,7 +112,10 @@ int run_probe_program(int argc, char** argv) {
   SystemSession& system = *started;
   // The live display's pause is its check point: a signal ends the run or
   // stops it there (the sleep itself goes on through a signal).
-  ProbeServices services{system.console(), system.keyboard(), system.port(), system.port_name(),
+  Termination termination(system.platform().files);
+  ErrorReport errors(system.console(), system.keyboard(), termination);
+  LinkPort port(system.port(), errors);
+  ProbeServices services{system.console(), system.keyboard(), port, system.port_name(),
                          [&system] {
                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
                            system.signals().check_signals();
@@ -121,7 +124,7 @@ int run_probe_program(int argc, char** argv) {
   try {
     status = static_cast<int>(run_probe(services));
   } catch (const RunEnded& ended) {
-    status = static_cast<int>(ended.status);
+    status = ended.status;
   }
   started.reset();  // the port and the terminal given back
   return exit_status_after(status);

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "link/link_port.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/port.h"
-#include "platform/termination.h"
+#include "upload/exit_status.h"
 
 namespace lpt {
 
@@ -17,7 +17,7 @@ struct ProbeServices {
   Console& console;
   Keyboard& keyboard;
   /// The port; its failures end the run through the error report.
-  Port& port;
+  LinkPort& port;
   /// What the port is, for the title line ("/dev/parport0").
   std::string port_description;
   /// Called between two readings of the live display (a short sleep and a

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "link/pins.h"
-#include "platform/text.h"
+#include "platform/port.h"
+#include "platform/console/text.h"
 
 namespace lpt {
 

@@ -1,7 +1,6 @@
 #include "program/system_session.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -10,24 +9,27 @@
 #include "platform/linux/privileges.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/system_terminal.h"
-#include "platform/reporting_port.h"
+#include "program/port_setting.h"
 #include "program/port_setup.h"
 
 namespace lpt {
 
 namespace {
 
-/// Stands in for a port that cannot be had: its first use reports why.
+/// Stands in for a port that cannot be had: its open is refused with why.
 class RefusedPort final : public Port {
  public:
-  RefusedPort(ErrorReport& errors, PlatformError refusal)
-      : errors_(errors), refusal_(std::move(refusal)) {}
-  void port_out(std::uint16_t, std::uint8_t) override { errors_.report(refusal_); }
-  std::uint8_t port_in(std::uint16_t) override { errors_.report(refusal_); }
+  RefusedPort(PlatformError refusal, std::string name)
+      : refusal_(std::move(refusal)), name_(std::move(name)) {}
+  Status open() override { return refusal_; }
+  Status write_data(std::uint8_t) override { return refusal_; }
+  Result<std::uint8_t> read_status() override { return refusal_; }
+  void release() override {}
+  std::string describe() const override { return name_; }
 
  private:
-  ErrorReport& errors_;
   PlatformError refusal_;
+  std::string name_;
 };
 
 }  // namespace
@@ -51,27 +53,39 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start() {
   const std::unique_ptr<IdentityCalls> identity = make_system_identity_calls();
   const bool privileged = holds_set_id_privilege(*identity);
 
-  Result<std::unique_ptr<PortBackend>> chosen = port_backend_from_environment();
-  std::unique_ptr<PortBackend> backend;
-  std::optional<PlatformError> refusal;
-  std::string name;
-  if (chosen.ok()) {
-    backend = std::move(chosen.value());
-    name = backend->describe();
+  std::unique_ptr<SystemSession> session(new SystemSession());
+  Result<PortSetting> setting = port_setting_from_environment();
+  Result<std::unique_ptr<Port>> made =
+      setting.ok() ? make_port(setting.value()) : Result<std::unique_ptr<Port>>(setting.error());
+  if (made.ok()) {
+    session->port_ = std::move(made.value());
+    session->port_name_ = session->port_->describe();
     // Only ioperm may use the privilege, so such a port is taken now; every
     // other port is opened later, as the user.
-    if (privileged && chosen_port_opens_with_privilege()) refusal = backend->open();
+    if (privileged && setting.value().opens_with_privilege()) {
+      if (Status refused = session->port_->open()) {
+        session->port_ = std::make_unique<RefusedPort>(*refused, session->port_name_);
+      }
+    }
   } else {
-    refusal = chosen.error();
-    const char* setting = std::getenv("LPTSEND_PORT");
-    name = setting && *setting ? setting : "the default port";
+    const char* text = std::getenv("LPTSEND_PORT");
+    session->port_name_ = text && *text ? text : "the default port";
+    session->port_ = std::make_unique<RefusedPort>(made.error(), session->port_name_);
   }
-  if (Status failed = give_up_set_id_privilege(*identity)) {
-    if (backend) backend->release();
-    return *failed;
-  }
-  return std::unique_ptr<SystemSession>(
-      new SystemSession(std::move(backend), std::move(refusal), std::move(name)));
+  if (Status failed = give_up_set_id_privilege(*identity)) return *failed;
+
+  session->files_ = make_disk_files();
+  Result<std::unique_ptr<Console>> console = make_system_console(session->signals_);
+  if (!console.ok()) return console.error();
+  session->console_ = std::move(console.value());
+  Result<std::unique_ptr<Keyboard>> keyboard = make_system_keyboard(session->signals_);
+  if (!keyboard.ok()) return keyboard.error();
+  session->keyboard_ = std::move(keyboard.value());
+  session->clock_ = make_system_clock();
+  session->monotonic_ = make_monotonic_clock();
+  session->platform_ = std::unique_ptr<Platform>(new Platform{
+      *session->console_, *session->keyboard_, *session->clock_, *session->files_, session->signals_});
+  return session;
 }
 
 std::unique_ptr<SystemSession> SystemSession::start_or_explain(const char* program) {
@@ -82,26 +96,8 @@ std::unique_ptr<SystemSession> SystemSession::start_or_explain(const char* progr
   return nullptr;
 }
 
-SystemSession::SystemSession(std::unique_ptr<PortBackend> backend,
-                             std::optional<PlatformError> port_refusal, std::string port_name)
-    : backend_(std::move(backend)),
-      port_name_(std::move(port_name)),
-      files_(make_disk_files()),
-      termination_(*files_),
-      signals_(termination_),
-      console_(make_system_console(signals_)),
-      keyboard_(make_system_keyboard(signals_)),
-      clock_(make_system_clock()),
-      errors_(*console_, *keyboard_, termination_) {
-  if (port_refusal) {
-    port_ = std::make_unique<RefusedPort>(errors_, std::move(*port_refusal));
-  } else {
-    port_ = std::make_unique<ReportingPort>(*backend_, errors_);
-  }
-}
-
 SystemSession::~SystemSession() {
-  if (backend_) backend_->release();
+  if (port_) port_->release();
 }
 
 }  // namespace lpt

@@ -11,10 +11,8 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/linux/system_signal_checks.h"
+#include "platform/platform.h"
 #include "platform/port.h"
-#include "platform/port_backend.h"
-#include "platform/signal_checks.h"
-#include "platform/termination.h"
 
 namespace lpt {
 
@@ -27,49 +25,48 @@ std::optional<int> answer_information_request(int argc, char** argv, const char*
 class SystemSession {
  public:
   /// Installs the signal handlers (they only record; the session's signal
-  /// checks act on the record) and chooses the backend LPTSEND_PORT names
+  /// checks act on the record) and makes the adapter LPTSEND_PORT names
   /// (and LPTSEND_TRACE's trace around it). A process running with set-ID
   /// privilege gives it up for good right then — after ioperm, for direct
   /// I/O, whose port is therefore taken at once — before the console,
-  /// keyboard, clock and files are made. Fails only when the privilege could
-  /// not be given up: the program must then stop without doing anything.
+  /// keyboard, clock and files are made. Fails when the privilege could not
+  /// be given up (the program must then stop without doing anything) or the
+  /// terminal's clean-up could not be prepared.
   static Result<std::unique_ptr<SystemSession>> start();
   /// start(), or, when it fails, "<program>: <message> (<location>)" on
-  /// standard error and nullptr: the program then ends with PlatformFailure.
+  /// standard error and nullptr: the program then ends with status 5.
   static std::unique_ptr<SystemSession> start_or_explain(const char* program);
   /// Gives the adapter back, then the terminal is restored.
   ~SystemSession();
 
+  /// Console, keyboard, clock, files and signals, as one bundle.
+  Platform& platform() { return *platform_; }
   Console& console() { return *console_; }
   Keyboard& keyboard() { return *keyboard_; }
-  Clock& clock() { return *clock_; }
-  Files& files() { return *files_; }
-  Termination& termination() { return termination_; }
-  /// The check points' signals: a terminating signal ends the run through
-  /// termination(), a stop stops it with the terminal and port given back.
+  /// The check points' signals: a terminating signal ends the run
+  /// (RunEnded), a stop stops it with the terminal and port given back.
   SignalChecks& signals() { return signals_; }
-  ErrorReport& errors() { return errors_; }
-  /// The link's port: the backend, opened at its first use. A setting that
-  /// names no usable adapter is reported there, so the screen shows how far
-  /// the run came.
+  MonotonicClock& monotonic() { return *monotonic_; }
+  /// The adapter, not yet opened. A setting that names no usable adapter
+  /// gives one whose open() is refused with the reason, so that the run
+  /// reports it at the port's first use and the screen shows how far the
+  /// run came.
   Port& port() { return *port_; }
   /// What the port is, for screens ("/dev/parport0", "sim:phase=3").
   const std::string& port_name() const { return port_name_; }
 
  private:
-  SystemSession(std::unique_ptr<PortBackend> backend, std::optional<PlatformError> port_refusal,
-                std::string port_name);
+  SystemSession() = default;
 
-  std::unique_ptr<PortBackend> backend_;
+  std::unique_ptr<Port> port_;
   std::string port_name_;
   std::unique_ptr<Files> files_;
-  Termination termination_;
   SystemSignalChecks signals_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Clock> clock_;
-  ErrorReport errors_;
-  std::unique_ptr<Port> port_;
+  std::unique_ptr<MonotonicClock> monotonic_;
+  std::unique_ptr<Platform> platform_;
 };
 
 }  // namespace lpt

@@ -9,7 +9,7 @@
 #include "fakes/rig.h"
 #include "link/bring_up.h"
 #include "link/pins.h"
-#include "platform/text.h"
+#include "platform/console/text.h"
 #include "upload/transfer.h"
 
 namespace lpt {

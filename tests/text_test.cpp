@@ -2,7 +2,7 @@
 
 #include "fakes/fake_console.h"
 #include "platform/command_line.h"
-#include "platform/text.h"
+#include "platform/console/text.h"
 
 namespace lpt {
 namespace {

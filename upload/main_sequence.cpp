@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "link/bring_up.h"
-#include "platform/text.h"
+#include "platform/console/text.h"
+#include "upload/bring_up_screen.h"
 #include "upload/transfer.h"
 
 namespace lpt {
@@ -12,32 +12,32 @@ namespace {
 constexpr int kInitialWaitUnits = 60001;  // the counter runs 0 to 60000 inclusive
 }
 
-void report_open_failure(Platform& platform, const PlatformError& error) {
-  Console& console = platform.console;
-  console.print_text("File '" + platform.command_tail + "'");
+void report_open_failure(UploadRun& run, const PlatformError& error) {
+  Console& console = run.platform.console;
+  console.print_text("File '" + run.command_tail + "'");
   console.print_text(number_text(static_cast<int>(error.code)) + " ");
   console.print_line(error_message(error.code));
   console.print_line("Now returning to command prompt...");
-  platform.termination.end_program(ExitStatus::OpenFailed);
+  run.termination.end_program(ExitStatus::OpenFailed);
 }
 
-void run_upload(Platform& platform, DelayUnit& delay, Link& link) {
-  Console& console = platform.console;
-  Files& files = platform.files;
-  bring_up_link(platform, delay, link);
+void run_upload(UploadRun& run) {
+  Console& console = run.platform.console;
+  Files& files = run.platform.files;
+  bring_up_on_screen(run);
 
-  for (int unit = 0; unit < kInitialWaitUnits; ++unit) delay.delay_unit();
+  // Timed: the length of a unit is known from here on.
+  run.delay.timed_units(kInitialWaitUnits);
 
-  console.print_line("Opening file '" + platform.command_tail + "'");
+  console.print_line("Opening file '" + run.command_tail + "'");
   // The open check: only these two operations are caught.
-  if (Status failed = files.open_input(platform.command_tail))
-    report_open_failure(platform, *failed);
-  if (Status failed = files.close_all()) report_open_failure(platform, *failed);
+  if (Status failed = files.open_input(run.command_tail)) report_open_failure(run, *failed);
+  if (Status failed = files.close_all()) report_open_failure(run, *failed);
 
   console.print_line("Uploading file...");
   console.print_line(" 0% completed...");
-  if (Status failed = files.open_binary(platform.command_tail)) platform.errors.report(*failed);
-  transfer_file(platform, delay, link);
+  if (Status failed = files.open_binary(run.command_tail)) run.errors.report(*failed);
+  transfer_file(run);
 }
 
 }  // namespace lpt

@@ -1,19 +1,18 @@
 #pragma once
 // The transfer loop: every byte of the open file, then a closing 0x00.
 
-#include "link/delay.h"
-#include "link/exchange.h"
-#include "platform/platform.h"
+#include "upload/upload_run.h"
 
 namespace lpt {
 
-/// Sends the file open in platform.files (position 0) one byte per exchange,
-/// N + 1 exchanges for N bytes, the last sending 0x00. Each reply must be the
-/// number of exchanges before it, modulo 256 (not checked after a read that
-/// leaves the position at 1). Every 256th exchange polls for ESC and shows
-/// the percentage on row 8. Never returns: ends the run Completed,
-/// CommunicationError or Aborted, or through the error report when a file
-/// operation fails or the file ends before the length taken at the start.
-[[noreturn]] void transfer_file(Platform& platform, const DelayUnit& delay, Link& link);
+/// Sends the file open in the platform's files (position 0) one byte per
+/// exchange, N + 1 exchanges for N bytes, the last sending 0x00. Each reply
+/// must be the number of exchanges before it, modulo 256 (not checked after
+/// a read that leaves the position at 1). Every 256th exchange polls for ESC
+/// and shows the percentage on row 8. Never returns: ends the run
+/// Completed, CommunicationError or Aborted, or through the error report
+/// when a file operation fails or the file ends before the length taken at
+/// the start; a port failure or a signal ends it as anywhere else.
+[[noreturn]] void transfer_file(UploadRun& run);
 
 }  // namespace lpt

@@ -41,9 +41,12 @@ KeyboardTerminalMode::KeyboardTerminalMode(int fd) : fd_(fd) {
   keyboard_mode_.c_cc[VMIN] = 1;
   keyboard_mode_.c_cc[VTIME] = 0;
   // Registered before the change, so that no signal can leave it behind.
-  emergency_handle_ = register_emergency_action(&KeyboardTerminalMode::restore_action, this);
-  stop_handle_ = register_stop_action(&KeyboardTerminalMode::restore_action, this);
-  resume_handle_ = register_resume_action(&KeyboardTerminalMode::resume_action, this);
+  actions_ = SignalActions(this,
+                           {&KeyboardTerminalMode::restore_action,
+                            &KeyboardTerminalMode::restore_action,
+                            &KeyboardTerminalMode::resume_action},
+                           "the keyboard's terminal mode");
+  if (actions_.status()) return;
   if (may_take_terminal(fd_)) apply_keyboard_mode();
 }
 
@@ -52,9 +55,7 @@ KeyboardTerminalMode::~KeyboardTerminalMode() {
   // Restored before the actions go, so a signal in between finds either
   // the action or the terminal already restored.
   restore_found_mode();
-  unregister_resume_action(resume_handle_);
-  unregister_stop_action(stop_handle_);
-  unregister_emergency_action(emergency_handle_);
+  actions_.reset();
 }
 
 void KeyboardTerminalMode::apply_keyboard_mode() {

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include "platform/linux/signal_actions.h"
+
 namespace lpt {
 
 /// While alive, puts the terminal on `fd` in the keyboard's mode: not
@@ -34,6 +36,9 @@ class KeyboardTerminalMode {
 
   /// True when `fd` is a terminal whose settings could be read.
   bool is_terminal() const { return is_terminal_; }
+  /// An error when the clean-up could not be registered: the mode was then
+  /// left as found, and the keyboard must not be used.
+  const Status& cleanup_status() const { return actions_.status(); }
 
  private:
   /// Async-signal-safe: tcgetpgrp, getpgrp and tcsetattr on prepared state;
@@ -49,9 +54,7 @@ class KeyboardTerminalMode {
   struct termios keyboard_mode_ {};
   /// The keyboard's mode is (or is being) applied; read by the handlers.
   volatile sig_atomic_t applied_ = 0;
-  int emergency_handle_ = -1;
-  int stop_handle_ = -1;
-  int resume_handle_ = -1;
+  SignalActions actions_;
 };
 
 }  // namespace lpt

@@ -74,8 +74,8 @@ std::unique_ptr<PpdevCalls> make_system_ppdev_calls() {
   return std::make_unique<SystemPpdevCalls>();
 }
 
-std::unique_ptr<PortBackend> make_ppdev_backend(const std::string& device_path) {
-  return make_ppdev_backend_on(device_path, make_system_ppdev_calls());
+std::unique_ptr<Port> make_ppdev_port(const std::string& device_path) {
+  return make_ppdev_port_on(device_path, make_system_ppdev_calls());
 }
 
 }  // namespace lpt

@@ -1,12 +1,12 @@
 #pragma once
-// The system calls the ppdev backend makes, one method per call, so that
+// The system calls the ppdev port makes, one method per call, so that
 // every refusal of the kernel can be reproduced without a port.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/port_backend.h"
+#include "platform/port.h"
 
 namespace lpt {
 
@@ -42,9 +42,9 @@ class PpdevCalls {
 /// The real calls, through the kernel.
 std::unique_ptr<PpdevCalls> make_system_ppdev_calls();
 
-/// The ppdev backend on `calls` (owned). make_ppdev_backend is this with
+/// The ppdev port on `calls` (owned). make_ppdev_port is this with
 /// make_system_ppdev_calls().
-std::unique_ptr<PortBackend> make_ppdev_backend_on(const std::string& device_path,
+std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path,
                                                    std::unique_ptr<PpdevCalls> calls);
 
 }  // namespace lpt

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "platform/linux/output_sink.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 namespace lpt {
 

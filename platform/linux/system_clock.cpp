@@ -55,8 +55,17 @@ class SystemClock final : public Clock {
   const ClockAnchor anchor_;
 };
 
+class SystemMonotonicClock final : public MonotonicClock {
+ public:
+  std::int64_t now_ns() override { return monotonic_nanoseconds(); }
+};
+
 }  // namespace
 
 std::unique_ptr<Clock> make_system_clock() { return std::make_unique<SystemClock>(); }
+
+std::unique_ptr<MonotonicClock> make_monotonic_clock() {
+  return std::make_unique<SystemMonotonicClock>();
+}
 
 }  // namespace lpt

@@ -15,4 +15,7 @@ std::int64_t monotonic_nanoseconds();
 /// The local time of day, taken once and advanced by a monotonic clock.
 std::unique_ptr<Clock> make_system_clock();
 
+/// CLOCK_MONOTONIC, as monotonic_nanoseconds() reads it.
+std::unique_ptr<MonotonicClock> make_monotonic_clock();
+
 }  // namespace lpt

@@ -43,18 +43,20 @@ TextEncoding locale_text_encoding() {
 
 }  // namespace
 
-std::unique_ptr<Console> make_system_console(SignalChecks& signals) {
+Result<std::unique_ptr<Console>> make_system_console(SignalChecks& signals) {
   const TextEncoding encoding = locale_text_encoding();
   auto output = std::make_unique<FdOutputSink>(STDOUT_FILENO, "standard output", &signals);
   const char* terminal_name = std::getenv("TERM");
   if (isatty(STDOUT_FILENO) && terminal_name != nullptr &&
       std::strcmp(terminal_name, "dumb") != 0) {
     if (auto capabilities = load_terminal_capabilities(terminal_name, STDOUT_FILENO)) {
-      return std::make_unique<TerminalConsole>(std::move(*capabilities), std::move(output),
-                                               encoding);
+      auto console =
+          std::make_unique<TerminalConsole>(std::move(*capabilities), std::move(output), encoding);
+      if (console->signal_actions().status()) return *console->signal_actions().status();
+      return std::unique_ptr<Console>(std::move(console));
     }
   }
-  return std::make_unique<StreamConsole>(std::move(output), encoding);
+  return std::unique_ptr<Console>(std::make_unique<StreamConsole>(std::move(output), encoding));
 }
 
 }  // namespace lpt

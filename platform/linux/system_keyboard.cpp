@@ -6,8 +6,10 @@
 
 namespace lpt {
 
-std::unique_ptr<Keyboard> make_system_keyboard(SignalChecks& signals) {
-  return std::make_unique<TtyKeyboard>(STDIN_FILENO, signals);
+Result<std::unique_ptr<Keyboard>> make_system_keyboard(SignalChecks& signals) {
+  auto keyboard = std::make_unique<TtyKeyboard>(STDIN_FILENO, signals);
+  if (keyboard->cleanup_status()) return *keyboard->cleanup_status();
+  return std::unique_ptr<Keyboard>(std::move(keyboard));
 }
 
 }  // namespace lpt

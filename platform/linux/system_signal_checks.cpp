@@ -3,13 +3,14 @@
 #include <exception>
 
 #include "platform/linux/emergency.h"
+#include "platform/run_end.h"
 
 namespace lpt {
 
 void SystemSignalChecks::check_signals() {
   if (ending_waiting()) {
     ended_ = true;
-    termination_.end_program(signal_status(recorded_ending_signal()));
+    throw RunEnded{signal_exit_status(recorded_ending_signal())};
   }
   if (stop_or_continue_recorded()) act_on_stop_and_continue();
 }
@@ -25,7 +26,7 @@ bool SystemSignalChecks::ending_waiting() const {
 
 int exit_status_after(int status) {
   const int ending = recorded_ending_signal();
-  return ending != 0 ? 128 + ending : status;
+  return ending != 0 ? signal_exit_status(ending) : status;
 }
 
 }  // namespace lpt

@@ -2,19 +2,15 @@
 // The check points' view of this process's signal handlers (emergency.h).
 
 #include "platform/signal_checks.h"
-#include "platform/termination.h"
 
 namespace lpt {
 
 /// Acts on what the handlers recorded. A terminating signal N ends the run
-/// once, through `termination`, with status 128 + N; after that, and while
-/// an exception is already on its way out, a check only handles stops.
+/// once (RunEnded with 128 + N); after that, and while an exception is
+/// already on its way out, a check only handles stops.
 /// install_signal_handlers() must have run for anything to be recorded.
 class SystemSignalChecks final : public SignalChecks {
  public:
-  /// `termination` is not owned and must outlive this.
-  explicit SystemSignalChecks(Termination& termination) : termination_(termination) {}
-
   void check_signals() override;
   bool signal_recorded() const override;
 
@@ -22,7 +18,6 @@ class SystemSignalChecks final : public SignalChecks {
   /// A terminating signal is recorded and this has not yet ended the run.
   bool ending_waiting() const;
 
-  Termination& termination_;
   bool ended_ = false;
 };
 

@@ -37,11 +37,10 @@ void TerminalConsole::SignalText::assign(std::string_view text) {
 
 TerminalConsole::TerminalConsole(TerminalCapabilities capabilities,
                                  std::unique_ptr<OutputSink> output, TextEncoding encoding)
-    : capabilities_(std::move(capabilities)), output_(std::move(output)), encoding_(encoding) {
-  emergency_handle_ = register_emergency_action(restore_action, this);
-  stop_handle_ = register_stop_action(restore_action, this);
-  resume_handle_ = register_resume_action(resume_action, this);
-}
+    : capabilities_(std::move(capabilities)),
+      output_(std::move(output)),
+      encoding_(encoding),
+      actions_(this, {restore_action, restore_action, resume_action}, "the terminal console") {}
 
 TerminalConsole::~TerminalConsole() {
   // A signal from here on only makes the writes go on; a second one, when
@@ -58,9 +57,7 @@ TerminalConsole::~TerminalConsole() {
     buffer_ += end_position(end_row(), rows);
     write_buffer();
   }
-  unregister_emergency_action(emergency_handle_);
-  unregister_stop_action(stop_handle_);
-  unregister_resume_action(resume_handle_);
+  actions_.reset();
 }
 
 void TerminalConsole::clear_screen() {
@@ -98,8 +95,8 @@ void TerminalConsole::print_line(std::string_view cp437_text) {
 
 void TerminalConsole::restore_from_signal() noexcept {
   if (!modes_changed_) return;
-  const SignalTexts& texts = signal_texts_[current_signal_texts_];
-  const SignalText& end = texts.end_position[signal_end_row_];
+  const SignalTexts& texts = signal_texts_[static_cast<std::size_t>(current_signal_texts_)];
+  const SignalText& end = texts.end_position[static_cast<std::size_t>(signal_end_row_)];
   output_->write_from_signal(texts.restore_modes.bytes.data(), texts.restore_modes.size);
   output_->write_from_signal(end.bytes.data(), end.size);
 }
@@ -290,10 +287,10 @@ int TerminalConsole::end_row() const {
 
 void TerminalConsole::prepare_signal_texts(int rows) {
   const int spare = 1 - current_signal_texts_;
-  SignalTexts& texts = signal_texts_[spare];
+  SignalTexts& texts = signal_texts_[static_cast<std::size_t>(spare)];
   texts.restore_modes.assign(restore_modes(rows));
   for (int row = 1; row < static_cast<int>(texts.end_position.size()); ++row) {
-    texts.end_position[row].assign(end_position(row, rows));
+    texts.end_position[static_cast<std::size_t>(row)].assign(end_position(row, rows));
   }
   // The texts are complete before a handler can pick them.
   std::atomic_signal_fence(std::memory_order_seq_cst);

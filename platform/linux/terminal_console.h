@@ -12,11 +12,12 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "platform/linux/output_sink.h"
+#include "platform/linux/signal_actions.h"
 #include "platform/linux/terminal_capabilities.h"
-#include "platform/screen_cells.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_cells.h"
+#include "platform/console/screen_model.h"
 
 namespace lpt {
 
@@ -58,7 +59,8 @@ namespace lpt {
 class TerminalConsole final : public Console, private ScreenEvents {
  public:
   /// Registers the stop, resume and emergency actions; they go when it is
-  /// destroyed.
+  /// destroyed. signal_actions() says whether that worked: the console must
+  /// not be used when it did not.
   TerminalConsole(TerminalCapabilities capabilities, std::unique_ptr<OutputSink> output,
                   TextEncoding encoding);
   ~TerminalConsole() override;
@@ -70,6 +72,7 @@ class TerminalConsole final : public Console, private ScreenEvents {
   void print_text(std::string_view cp437_text) override;
   void print_line(std::string_view cp437_text) override;
   bool is_interactive() const override { return true; }
+  const SignalActions& signal_actions() const { return actions_; }
   int cursor_column() const override { return model_.column(); }
 
   /// The stop and emergency action: writes the prepared restoring bytes
@@ -150,9 +153,7 @@ class TerminalConsole final : public Console, private ScreenEvents {
   /// action); a repaint is then left to its end.
   bool writing_ = false;
   bool repaint_pending_ = false;
-  int emergency_handle_ = -1;
-  int stop_handle_ = -1;
-  int resume_handle_ = -1;
+  SignalActions actions_;
 
   // Shared with the signal handlers. The texts are double-buffered: the
   // handlers read signal_texts_[current_signal_texts_] while the other one

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/key_decoder.h"
+#include "platform/console/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/linux/keyboard_terminal_mode.h"
 #include "platform/signal_checks.h"
@@ -57,6 +57,8 @@ class TtyKeyboard final : public Keyboard {
   std::string wait_key() override;
   /// True when `fd` is a terminal.
   bool is_interactive() const override { return terminal_mode_.is_terminal(); }
+  /// An error when the terminal's clean-up could not be registered.
+  const Status& cleanup_status() const { return terminal_mode_.cleanup_status(); }
   bool input_ended() const override {
     return ended_ && !decoder_.has_key() && !decoder_.awaiting_more();
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 namespace lpt::testing {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "pty/virtual_screen.h"
 
 namespace lpt::pty {

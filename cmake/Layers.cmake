@@ -1,0 +1,62 @@
+# The layers of the source tree as CMake targets, each able to include only
+# the headers of the layers it uses.
+#
+# Every layer gets an include root of its own under build/layers/, holding
+# symbolic links to its headers only: the root of `platform` links
+# platform/*.h and platform/console/, not platform/linux/, which is the root
+# of `platform_linux`. A target that does not name a layer in USES has no
+# path to that layer's headers, so `#include "platform/linux/..."` in
+# upload/ is a compile error.
+
+set(LPTSEND_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
+
+# The include root of each layer: what `#include "<folder>/..."` reaches.
+function(lptsend_layer_root layer)
+  set(root ${LPTSEND_LAYER_ROOTS}/${layer})
+  if(layer STREQUAL "platform")
+    file(MAKE_DIRECTORY ${root}/platform)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.h)
+    foreach(header ${headers})
+      get_filename_component(name ${header} NAME)
+      file(CREATE_LINK ${header} ${root}/platform/${name} SYMBOLIC)
+    endforeach()
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/platform/console ${root}/platform/console SYMBOLIC)
+  elseif(layer STREQUAL "platform_linux")
+    file(MAKE_DIRECTORY ${root}/platform)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/platform/linux ${root}/platform/linux SYMBOLIC)
+  else()
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${layer} ${root}/${layer} SYMBOLIC)
+  endif()
+endfunction()
+
+# lptsend_sees(TARGET SCOPE LAYER...): TARGET may include those layers' headers.
+function(lptsend_sees target scope)
+  foreach(layer ${ARGN})
+    if(NOT EXISTS ${LPTSEND_LAYER_ROOTS}/${layer})
+      lptsend_layer_root(${layer})
+    endif()
+    target_include_directories(${target} ${scope} ${LPTSEND_LAYER_ROOTS}/${layer})
+  endforeach()
+endfunction()
+
+# lptsend_layer(NAME SOURCES GLOB... USES LAYER... [LINKS TARGET...]):
+# the static library lptsend_NAME of the sources the globs find, seeing the
+# headers of the layers in USES (its own among them) and linking LINKS.
+function(lptsend_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "SOURCES;USES;LINKS")
+  set(globs "")
+  foreach(pattern ${LAYER_SOURCES})
+    list(APPEND globs ${CMAKE_SOURCE_DIR}/${pattern})
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  add_library(lptsend_${name} STATIC ${sources})
+  lptsend_sees(lptsend_${name} PRIVATE ${LAYER_USES})
+  if(LAYER_LINKS)
+    target_link_libraries(lptsend_${name} PUBLIC ${LAYER_LINKS})
+  endif()
+endfunction()
+
+# Every layer's root, for the tests, benchmarks and fuzzers, which may look
+# at any of them.
+set(LPTSEND_ALL_LAYERS platform platform_linux device link upload program)

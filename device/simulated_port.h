@@ -1,0 +1,44 @@
+#pragma once
+// The simulated device as an adapter (LPTSEND_PORT=sim[:OPTIONS]): writes
+// drive it, reads sample it, as a device at the end of a cable would be
+// driven and sampled.
+
+#include <memory>
+#include <string>
+
+#include "device/sim_options.h"
+#include "device/simulated_device.h"
+#include "platform/byte_sink.h"
+#include "platform/port.h"
+
+namespace lpt {
+
+class SimulatedPort final : public Port {
+ public:
+  /// `record` (owned, may be null) keeps every byte the device receives; it
+  /// is opened with the port and finished at the release. `description` is
+  /// what describe() gives ("sim:phase=3").
+  SimulatedPort(const SimOptions& options, std::string description,
+                std::unique_ptr<ByteFile> record = nullptr);
+
+  Status open() override;
+  /// Drives the device; a failed write of the record fails the write.
+  Status write_data(std::uint8_t value) override;
+  Result<std::uint8_t> read_status() override { return device_.read_status(); }
+  /// Nothing to drive: the device lives in this process. The record is
+  /// finished here, and the wire rules the PC broke, if any, are told once;
+  /// by then the screen is all the run has left to show, so both go to
+  /// standard error.
+  void release() override;
+  std::string describe() const override { return description_; }
+
+  const SimulatedDevice& device() const { return device_; }
+
+ private:
+  std::unique_ptr<ByteFile> record_;  // before device_, which refers to it
+  SimulatedDevice device_;
+  std::string description_;
+  bool breaches_told_ = false;
+};
+
+}  // namespace lpt

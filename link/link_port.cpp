@@ -1,0 +1,29 @@
+#include "link/link_port.h"
+
+namespace lpt {
+
+void LinkPort::ensure_open() {
+  if (opened_) return;
+  opened_ = true;
+  if (Status failed = adapter_.open()) failures_.report(*failed);
+}
+
+void LinkPort::write_data(std::uint8_t value) {
+  ensure_open();
+  if (Status failed = adapter_.write_data(value)) failures_.report(*failed);
+}
+
+std::uint8_t LinkPort::read_status() {
+  ensure_open();
+  Result<std::uint8_t> status = adapter_.read_status();
+  if (!status.ok()) failures_.report(status.error());
+  return status.value();
+}
+
+void LinkPort::play(const Waveform& waveform, std::int64_t unit_ns,
+                    std::span<std::uint8_t> samples) {
+  ensure_open();
+  if (Status failed = adapter_.play(waveform, unit_ns, samples)) failures_.report(*failed);
+}
+
+}  // namespace lpt

@@ -1,0 +1,44 @@
+#pragma once
+// The link's view of its adapter: the port opened at its first use, and
+// every failure of the adapter turned into the end of the run.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/port.h"
+#include "platform/run_end.h"
+
+namespace lpt {
+
+class LinkPort {
+ public:
+  /// Neither is owned; both must outlive this. `failures` is where an
+  /// adapter's failure goes: it shows it and ends the run.
+  LinkPort(Port& adapter, FailureReport& failures) : adapter_(adapter), failures_(failures) {}
+
+  /// Drives the data lines. The first access opens the adapter. A refused
+  /// open or a failed write ends the run (RunEnded) through the failure
+  /// report.
+  void write_data(std::uint8_t value);
+  /// Samples the status lines. Ends the run as write_data does.
+  std::uint8_t read_status();
+
+  /// True when the adapter takes whole waveforms (Port::plays_waveforms).
+  bool plays_waveforms() const { return adapter_.plays_waveforms(); }
+  /// Hands `waveform` to the adapter whole (Port::play). Ends the run as
+  /// write_data does.
+  void play(const Waveform& waveform, std::int64_t unit_ns, std::span<std::uint8_t> samples);
+
+  /// What the adapter drives ("/dev/parport0").
+  std::string describe() const { return adapter_.describe(); }
+
+ private:
+  void ensure_open();
+
+  Port& adapter_;
+  FailureReport& failures_;
+  bool opened_ = false;
+};
+
+}  // namespace lpt

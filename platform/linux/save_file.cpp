@@ -1,0 +1,105 @@
+#include "platform/linux/save_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/linux/signal_actions.h"
+
+namespace lpt {
+
+static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<std::size_t>::is_always_lock_free &&
+                  std::atomic<std::int64_t>::is_always_lock_free,
+              "the emergency action needs lock-free atomics");
+
+SaveFile::SaveFile(std::string path)
+    : path_(std::move(path)), chunk_(std::make_unique<std::uint8_t[]>(kChunkBytes)) {}
+
+SaveFile::~SaveFile() { (void)finish(); }
+
+Status SaveFile::open() {
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return errno_error(errno, "creating the simulated device's save file " + path_);
+  }
+  actions_ = SignalActions(this, {.emergency = &SaveFile::finish_in_emergency},
+                           "the simulated device's save file " + path_);
+  if (actions_.status()) {
+    (void)::close(fd);
+    return actions_.status();
+  }
+  fd_.store(fd);
+  return std::nullopt;
+}
+
+void SaveFile::take(std::uint8_t byte) {
+  if (failed_ || fd_.load(std::memory_order_relaxed) < 0) return;
+  const std::size_t gathered = gathered_.load(std::memory_order_relaxed);
+  chunk_[gathered] = byte;
+  // The byte is in the chunk before the count says so.
+  gathered_.store(gathered + 1, std::memory_order_release);
+  if (gathered + 1 < kChunkBytes) return;
+
+  const std::int64_t offset = chunk_offset_.load();
+  if (!write_gathered(fd_.load(), chunk_.get(), kChunkBytes, offset)) {
+    failed_ = true;
+    failure_ = errno_error(errno, "writing the simulated device's save file " + path_);
+    return;
+  }
+  // Empty the chunk before moving its place: in between, the emergency
+  // action writes nothing, and the file already holds the chunk.
+  gathered_.store(0);
+  chunk_offset_.store(offset + static_cast<std::int64_t>(kChunkBytes));
+}
+
+Status SaveFile::take_failure() {
+  Status failure = std::move(failure_);
+  failure_.reset();
+  return failure;
+}
+
+Status SaveFile::finish() {
+  const int fd = fd_.load();
+  if (fd < 0) return std::nullopt;
+  Status result;
+  if (!failed_ && !write_gathered(fd, chunk_.get(), gathered_.load(), chunk_offset_.load())) {
+    result = errno_error(errno, "writing the simulated device's save file " + path_);
+  }
+  // Until here a signal's action would only write the same bytes again.
+  actions_.reset();
+  fd_.store(-1);
+  if (::close(fd) != 0 && !result) {
+    result = errno_error(errno, "closing the simulated device's save file " + path_);
+  }
+  return result;
+}
+
+bool SaveFile::write_gathered(int fd, const std::uint8_t* chunk, std::size_t size,
+                              std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t written =
+        ::pwrite(fd, chunk + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = EIO;
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+void SaveFile::finish_in_emergency(void* self) {
+  auto& file = *static_cast<SaveFile*>(self);
+  const int fd = file.fd_.exchange(-1);
+  if (fd < 0) return;
+  const int saved_errno = errno;
+  (void)write_gathered(fd, file.chunk_.get(), file.gathered_.load(std::memory_order_acquire),
+                       file.chunk_offset_.load());
+  (void)::close(fd);
+  errno = saved_errno;
+}
+
+}  // namespace lpt

@@ -1,0 +1,40 @@
+#include "program/port_setting.h"
+
+#include <cstdlib>
+
+#include "platform/linux/direct_io_port.h"
+
+namespace lpt {
+
+
+Result<PortSetting> parse_port_setting(const char* port, const char* trace) {
+  PortSetting setting;
+  setting.text = port ? port : "";
+  setting.trace_path = trace ? trace : "";
+  const std::string_view text = setting.text;
+  if (text.empty()) {
+    setting.adapter = PpdevSetting{kDefaultPortDevice};
+  } else if (text.starts_with("/")) {
+    setting.adapter = PpdevSetting{setting.text};
+  } else if (text.starts_with("io:")) {
+    Result<std::uint16_t> base = parse_io_base(text.substr(3));
+    if (!base.ok()) return base.error();
+    setting.adapter = DirectIoSetting{base.value()};
+  } else if (text == "sim" || text.starts_with("sim:")) {
+    Result<SimOptions> options = parse_sim_options(text == "sim" ? "" : text.substr(4));
+    if (!options.ok()) return options.error();
+    setting.adapter = SimulatedSetting{options.value()};
+  } else {
+    return PlatformError{ErrorCode::BadFileName,
+                         "LPTSEND_PORT='" + setting.text +
+                             "': use a ppdev device such as /dev/parport0, io:0xBASE "
+                             "(for example io:0x378) or sim"};
+  }
+  return setting;
+}
+
+Result<PortSetting> port_setting_from_environment() {
+  return parse_port_setting(std::getenv("LPTSEND_PORT"), std::getenv("LPTSEND_TRACE"));
+}
+
+}  // namespace lpt

@@ -1,0 +1,16 @@
+#pragma once
+// The exit statuses of lptsend: one per way a run ends.
+
+namespace lpt {
+
+/// A signal N ends a run with 128 + N instead (platform/run_end.h).
+enum class ExitStatus : int {
+  Completed = 0,           // the transfer's completed exit
+  CommunicationError = 1,  // a wrong reply during the transfer
+  LinkFailed = 2,          // no handshake in eight attempts
+  OpenFailed = 3,          // the named file failed the open check
+  Aborted = 4,             // ESC at the bring-up or during the transfer
+  PlatformFailure = 5,     // the error report
+};
+
+}  // namespace lpt

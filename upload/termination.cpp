@@ -1,0 +1,23 @@
+#include "upload/termination.h"
+
+#include <string>
+
+namespace lpt {
+
+void Termination::end_program(ExitStatus status) {
+  // A close that fails here has nothing left to lose: the file was only read.
+  (void)files_.close_all();
+  throw RunEnded{static_cast<int>(status)};
+}
+
+void ErrorReport::show_and_end(const PlatformError& error) {
+  if (console_.cursor_column() != 1) console_.print_line("");
+  console_.print_line(std::string(error_message(error.code)) + " (" + error.location + ")");
+  console_.print_line("Hit any key to return to system");
+  if (console_.is_interactive() && keyboard_.is_interactive()) {
+    (void)keyboard_.wait_key();
+  }
+  termination_.end_program(ExitStatus::PlatformFailure);
+}
+
+}  // namespace lpt
