@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "device/sim_backend.h"
+#include "device/simulated_port.h"
 #include "link/bring_up.h"
 #include "platform/linux/disk_files.h"
 #include "upload/main_sequence.h"

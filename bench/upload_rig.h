@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "platform/port_backend.h"
 #include "platform/reporting_port.h"
-#include "platform/termination.h"
+#include "upload/termination.h"
 
 namespace lpt::bench {
 

@@ -10,7 +10,12 @@ SimulatedPort::SimulatedPort(const SimOptions& options, std::string description,
       device_(options, record_.get()),
       description_(std::move(description)) {}
 
-Status SimulatedPort::open() { return record_ ? record_->open() : std::nullopt; }
+Status SimulatedPort::open() {
+  if (opened_ || !record_) return std::nullopt;
+  Status failed = record_->open();
+  opened_ = !failed;
+  return failed;
+}
 
 Status SimulatedPort::write_data(std::uint8_t value) {
   device_.write_data(value);

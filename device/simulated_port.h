@@ -21,6 +21,7 @@ class SimulatedPort final : public Port {
   SimulatedPort(const SimOptions& options, std::string description,
                 std::unique_ptr<ByteFile> record = nullptr);
 
+  /// Opens the record; a second open does nothing.
   Status open() override;
   /// Drives the device; a failed write of the record fails the write.
   Status write_data(std::uint8_t value) override;
@@ -38,6 +39,7 @@ class SimulatedPort final : public Port {
   std::unique_ptr<ByteFile> record_;  // before device_, which refers to it
   SimulatedDevice device_;
   std::string description_;
+  bool opened_ = false;
   bool breaches_told_ = false;
 };
 

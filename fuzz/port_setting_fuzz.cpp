@@ -17,8 +17,8 @@
 
 #include "device/sim_options.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/linux/direct_io_backend.h"
-#include "platform/port_selection.h"
+#include "platform/linux/direct_io_port.h"
+#include "program/port_setting.h"
 
 namespace {
 

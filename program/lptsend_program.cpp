@@ -52,6 +52,8 @@ int run_lptsend_program(int argc, char** argv) {
     } catch (const RunEnded& ended) {
       status = ended.status;
     }
+    // Every end closes the file; a signal's end throws without a close.
+    (void)platform.files.close_all();
   }
   // The session's end leaves the lines low, releases the port and gives the
   // terminal back; a signal that came meanwhile still decides the status.

@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "fakes/recording_port.h"
+#include "fakes/fake_port.h"
 #include "fakes/rig.h"
 #include "link/bring_up.h"
-#include "link/pins.h"
+#include "upload/bring_up_screen.h"
+#include "platform/port.h"
 
 namespace lpt {
 namespace {
 
-using testing::RecordingPort;
+using testing::FakePort;
 using testing::Rig;
 
 /// A port whose device answers exchange n (eight status reads each) with
@@ -27,9 +28,9 @@ struct AnsweringPort {
       return static_cast<std::uint8_t>(((reply >> (7 - read % 8)) & 1) ? pins::kDataIn : 0);
     };
   }
-  int exchanges() const { return port.reads_taken / 8; }
+  int exchanges() const { return port.reads / 8; }
 
-  RecordingPort port;
+  FakePort port;
   std::vector<std::uint8_t> replies;
   std::function<void(std::size_t)> on_exchange;
 };
@@ -56,7 +57,7 @@ TEST(BringUp, DeviceAnsweringAtOnceLinksAfterOneExchange) {
     bar_during_exchange = rig.console.row(4).substr(26, 11);
   };
 
-  bring_up_link(rig.platform, rig.delay, rig.link);
+  bring_up_on_screen(rig.run_context);
 
   EXPECT_EQ(device.exchanges(), 1);
   EXPECT_EQ(bar_during_exchange, " [.       ]");
@@ -75,7 +76,7 @@ TEST(BringUp, DeviceAnsweringAtOnceLinksAfterOneExchange) {
 TEST(BringUp, SilentDeviceFailsAfterEightExchangesAndWaitsForAKey) {
   AnsweringPort device({});
   Rig rig(device.port);
-  const ExitStatus status = rig.run([&] { bring_up_link(rig.platform, rig.delay, rig.link); });
+  const ExitStatus status = rig.run([&] { bring_up_on_screen(rig.run_context); });
 
   EXPECT_EQ(status, ExitStatus::LinkFailed);
   EXPECT_EQ(device.exchanges(), 8);
@@ -92,7 +93,7 @@ TEST(BringUp, KeyWaitingAtTheFailureEndsTheWaitAndIsTaken) {
   AnsweringPort device({});
   Rig rig(device.port);
   for (int i = 0; i < 9; ++i) rig.keyboard.type("x");  // eight polls take eight
-  EXPECT_EQ(rig.run([&] { bring_up_link(rig.platform, rig.delay, rig.link); }),
+  EXPECT_EQ(rig.run([&] { bring_up_on_screen(rig.run_context); }),
             ExitStatus::LinkFailed);
   EXPECT_EQ(rig.keyboard.waiting(), 0u);
 }
@@ -112,7 +113,7 @@ TEST(BringUp, EscEndsTheRunAtAnAttemptsPollBeforeItsExchange) {
     Rig rig(device.port);
     for (const auto& key : c.typed) rig.keyboard.type(key);
     const ExitStatus status = rig.run([&] {
-      bring_up_link(rig.platform, rig.delay, rig.link);
+      bring_up_on_screen(rig.run_context);
       rig.termination.end_program(ExitStatus::Completed);
     });
     if (c.attempt == 0) {
@@ -131,7 +132,7 @@ TEST(BringUp, EscEndsTheRunAtAnAttemptsPollBeforeItsExchange) {
 TEST(BringUp, ReplyDifferingInAnyBitFailsTheAttempt) {
   AnsweringPort device({0xC0, 0x81, 0x00, 0xFF, 0x80});
   Rig rig(device.port);
-  bring_up_link(rig.platform, rig.delay, rig.link);
+  bring_up_on_screen(rig.run_context);
   EXPECT_EQ(device.exchanges(), 5);
   EXPECT_EQ(rig.console.row_text(5), " \xFE Uplink established.");
 }
@@ -147,7 +148,7 @@ TEST(AttemptPause, RunsTwiceTheCountPlusOneSteps) {
 TEST(BringUp, SpendsThreeDelayUnitsPerPulseAndTwentySevenPerExchange) {
   AnsweringPort device({0x00, 0x80});
   Rig rig(device.port);
-  bring_up_link(rig.platform, rig.delay, rig.link);
+  bring_up_on_screen(rig.run_context);
   EXPECT_EQ(rig.delay.units_spent(), 2u * (3 + 27));
 }
 

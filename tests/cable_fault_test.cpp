@@ -1,4 +1,4 @@
-// Whole uploads against the simulated device behind its backend, the way
+// Whole uploads against the simulated device behind its port, the way
 // LPTSEND_PORT=sim:... runs them, with each fault of the cable at the
 // exchanges where the PC's checks change: the first, a middle one, the last
 // (closing) one and the progress points. Each case states how the run ends,
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "device/sim_backend.h"
-#include "device/simulated_device.h"
+#include "device/simulated_port.h"
+#include "fakes/fake_port.h"
 #include "fakes/rig.h"
-#include "platform/reporting_port.h"
+#include "platform/linux/save_file.h"
 #include "upload/main_sequence.h"
 
 namespace lpt {
@@ -28,21 +28,6 @@ namespace {
 using testing::file_bytes;
 using testing::Rig;
 using Bytes = std::vector<std::uint8_t>;
-
-/// Counts the status reads on the way to `target`: eight per exchange, and
-/// nothing else of a run reads the status.
-class ReadCountingPort final : public Port {
- public:
-  void port_out(std::uint16_t address, std::uint8_t value) override {
-    target->port_out(address, value);
-  }
-  std::uint8_t port_in(std::uint16_t address) override {
-    ++reads;
-    return target->port_in(address);
-  }
-  Port* target = nullptr;
-  std::int64_t reads = 0;
-};
 
 /// What the device should have saved, from the bytes the PC sent in its
 /// exchanges (the file, then the closing 0x00) and how many it made.
@@ -142,20 +127,19 @@ class CableFaultTest : public ::testing::Test {
   void check(const Case& c, int number) {
     SCOPED_TRACE(std::to_string(c.file_size) + "-byte file, sim:" + c.faults);
     const std::string save_path = (dir_ / ("saved-" + std::to_string(number) + ".bin")).string();
-    Result<std::unique_ptr<PortBackend>> made =
-        make_simulated_backend(c.faults + (c.faults.empty() ? "" : ",") + "save=" + save_path);
-    ASSERT_TRUE(made.ok()) << made.error().location;
-    PortBackend& backend = *made.value();
+    Result<SimOptions> options = parse_sim_options(c.faults);
+    ASSERT_TRUE(options.ok()) << options.error().location;
+    SimulatedPort device_port(options.value(), "sim", std::make_unique<SaveFile>(save_path));
 
-    ReadCountingPort wire;
+    // Eight status reads per exchange, and nothing else of a run reads it.
+    testing::FakePort wire;
+    wire.target = &device_port;
     Rig rig(wire, "F.BIN");
-    ReportingPort reporting(backend, rig.errors);
-    wire.target = &reporting;
     const Bytes file = file_bytes(c.file_size);
     rig.files.add("F.BIN", file);
 
-    const ExitStatus status = rig.run([&] { run_upload(rig.platform, rig.delay, rig.link); });
-    backend.release();
+    const ExitStatus status = rig.run([&] { run_upload(rig.run_context); });
+    wire.release();
 
     EXPECT_EQ(status, c.status);
     const std::vector<std::string>& lines = rig.console.lines();
@@ -177,10 +161,8 @@ class CableFaultTest : public ::testing::Test {
     const Bytes saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(saved, c.saved(sent, c.exchanges));
 
-    const SimulatedDevice* device = simulated_device_of(backend);
-    ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->breach_count(), 0);
-    for (const std::string& text : device->breaches()) ADD_FAILURE() << text;
+    EXPECT_EQ(device_port.device().breach_count(), 0);
+    for (const std::string& text : device_port.device().breaches()) ADD_FAILURE() << text;
   }
 
   void check_all(const std::vector<Case>& cases) {
@@ -285,17 +267,13 @@ TEST_F(CableFaultTest, DeviceGoneSilentIsCaughtAtItsFirstComparedReplyThatIsNotZ
   });
 }
 
-TEST(SimulatedBackendBreaches, ABrokenWireRuleIsRecordedAndToldOnceAtRelease) {
-  Result<std::unique_ptr<PortBackend>> made = make_simulated_backend("");
-  ASSERT_TRUE(made.ok());
-  PortBackend& backend = *made.value();
+TEST(SimulatedPortBreaches, ABrokenWireRuleIsRecordedAndToldOnceAtRelease) {
+  SimulatedPort backend({}, "sim");
   ASSERT_FALSE(backend.open());
   ASSERT_FALSE(backend.write_data(0x00));
   ASSERT_FALSE(backend.write_data(0x03));  // the clock rises with data out
 
-  const SimulatedDevice* device = simulated_device_of(backend);
-  ASSERT_NE(device, nullptr);
-  EXPECT_EQ(device->breach_count(), 1);
+  EXPECT_EQ(backend.device().breach_count(), 1);
   ::testing::internal::CaptureStderr();
   backend.release();
   backend.release();

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "fakes/fake_clock.h"
-#include "fakes/fake_console.h"
 #include "link/delay.h"
 
 namespace lpt {
@@ -47,33 +46,26 @@ TEST(DelayUnit, CountLineShowsSevenTimesTheCountWrapping) {
   }
 }
 
-TEST(Calibration, CountsPollsBelowTheEndTimeAndWritesTheCountLine) {
+TEST(Calibration, CountsPollsBelowTheEndTime) {
   // Start 100.0; end = 100.0 + 0.2f stored to float. Readings below it count.
   testing::ListClock clock({100.0f, 100.05f, 100.1f, 100.15f, 100.19f, 100.2f, 100.3f});
-  testing::FakeConsole console;
   DelayUnit delay;
-  delay.calibrate_delay(clock, console);
+  EXPECT_EQ(delay.calibrate_delay(clock), 4);
   EXPECT_EQ(delay.ips_count(), 4);
   EXPECT_EQ(clock.readings_taken(), 6u);  // the poll that finds the end adds nothing
-  EXPECT_EQ(console.row_text(1), " \xFE Bogus IPS count: 28K");
-  EXPECT_EQ(console.cursor_row(), 2);
 }
 
-TEST(Calibration, NoPollCountedShowsZero) {
+TEST(Calibration, NoPollCountedLeavesZero) {
   testing::FakeClock clock(1000.0, 1.0);
-  testing::FakeConsole console;
   DelayUnit delay;
-  delay.calibrate_delay(clock, console);
-  EXPECT_EQ(delay.ips_count(), 0);
-  EXPECT_EQ(console.row_text(1), " \xFE Bogus IPS count: 0K");
+  EXPECT_EQ(delay.calibrate_delay(clock), 0);
 }
 
 TEST(Calibration, WindowSpanningMidnightEnds) {
   // 86399.9 + 0.2 lies above every reading before the clock restarts at 0.
   testing::ListClock clock({86399.9f, 86399.95f, 86399.99f, 0.0f, 0.05f, 0.09f, 0.11f, 0.2f});
-  testing::FakeConsole console;
   DelayUnit delay;
-  delay.calibrate_delay(clock, console);
+  delay.calibrate_delay(clock);
   EXPECT_EQ(delay.ips_count(), 5);
   EXPECT_EQ(clock.readings_taken(), 7u);
 }
@@ -82,9 +74,8 @@ TEST(Calibration, WindowEndsOnTheSinglePrecisionSum) {
   // 1000.0f + 0.2f rounds to 1000.2000122; a reading of 1000.2f is not below it.
   const float end = static_cast<float>(1000.0 + static_cast<double>(0.2f));
   testing::ListClock clock({1000.0f, std::nextafter(end, 0.0f), end});
-  testing::FakeConsole console;
   DelayUnit delay;
-  delay.calibrate_delay(clock, console);
+  delay.calibrate_delay(clock);
   EXPECT_EQ(delay.ips_count(), 1);
 }
 

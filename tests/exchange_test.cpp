@@ -5,15 +5,14 @@
 #include <functional>
 #include <vector>
 
-#include "fakes/recording_port.h"
-#include "link/delay.h"
-#include "link/exchange.h"
-#include "link/pins.h"
+#include "fakes/link_rig.h"
+#include "link/waveforms.h"
+#include "platform/port.h"
 
 namespace lpt {
 namespace {
 
-using testing::RecordingPort;
+using testing::LinkRig;
 
 /// Answers the eight reads of one exchange with the bits of `reply`, MSB first.
 std::function<std::uint8_t(int)> replying(std::uint8_t reply, std::uint8_t other_bits = 0) {
@@ -25,18 +24,15 @@ std::function<std::uint8_t(int)> replying(std::uint8_t reply, std::uint8_t other
 
 struct Exchanged {
   std::vector<std::uint8_t> writes;
-  float reply;
+  std::uint8_t reply;
   std::uint8_t left_on_port;
 };
 
 Exchanged exchange(std::int16_t byte, std::function<std::uint8_t(int)> status = {}) {
-  RecordingPort port;
-  port.status = std::move(status);
-  DelayUnit delay;
-  Link link(port, delay);
-  float reply = -1.0f;
-  link.exchange_byte(byte, reply);
-  return {port.writes, reply, port.data};
+  LinkRig rig;
+  rig.port.status = std::move(status);
+  const std::uint8_t reply = rig.link.exchange_byte(byte);
+  return {rig.port.writes, reply, rig.port.data};
 }
 
 TEST(ExchangeByte, SendsA0AsTheTwentyFourWritesMsbFirst) {
@@ -44,36 +40,39 @@ TEST(ExchangeByte, SendsA0AsTheTwentyFourWritesMsbFirst) {
   const std::vector<std::uint8_t> expected = {1, 3, 1, 0, 2, 0, 1, 3, 1, 0, 2, 0,
                                               0, 2, 0, 0, 2, 0, 0, 2, 0, 0, 2, 0};
   EXPECT_EQ(e.writes, expected);
-  EXPECT_EQ(e.reply, 128.0f);
+  EXPECT_EQ(e.reply, 0x80);
 }
 
-TEST(ExchangeByte, ReadsStatusAfterClockHighAndBeforeTheNextWrite) {
-  RecordingPort port;
-  DelayUnit delay;
-  Link link(port, delay);
-  float reply = 0;
-  link.exchange_byte(0x5A, reply);
-  // Per bit: write data, write data+clock, read status, write data.
-  ASSERT_EQ(port.addresses.size(), 32u);
-  for (int bit = 0; bit < 8; ++bit) {
-    EXPECT_EQ(port.addresses[bit * 4 + 0], data_port);
-    EXPECT_EQ(port.addresses[bit * 4 + 1], data_port);
-    EXPECT_EQ(port.addresses[bit * 4 + 2], status_port);
-    EXPECT_EQ(port.addresses[bit * 4 + 3], data_port);
-  }
+TEST(ExchangeByte, ReadsStatusAfterClockHighAndItsUnitBeforeTheNextWrite) {
+  LinkRig rig;
+  std::string order;
+  rig.port.on_write = [&](std::size_t, std::uint8_t) { order += 'w'; };
+  std::int64_t units_at_read = -1;
+  rig.port.on_read = [&](int read) {
+    order += 'r';
+    if (read == 0) units_at_read = static_cast<std::int64_t>(rig.delay.units_spent());
+  };
+  (void)rig.link.exchange_byte(0x5A);
+  // Per bit: write data, write data+clock, read status, write data; the
+  // first read after the set-up unit and the clock-high unit.
+  std::string expected;
+  for (int bit = 0; bit < 8; ++bit) expected += "wwrw";
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(units_at_read, 2);
+  EXPECT_EQ(rig.delay.units_spent(), 27u);
 }
 
 TEST(ExchangeByte, ReplyIsStatusBitFiveOnly) {
   struct Case {
     std::function<std::uint8_t(int)> status;
-    float reply;
+    std::uint8_t reply;
   } cases[] = {
-      {[](int) { return std::uint8_t{0xFF}; }, 255.0f},
-      {[](int) { return std::uint8_t{0x00}; }, 0.0f},
-      {[](int) { return std::uint8_t{0xDF}; }, 0.0f},  // every bit but 5
-      {replying(0x00, 0xC0), 0.0f},                    // bits 7 and 6 ignored
-      {replying(0x81, 0x18), 129.0f},
-      {replying(0x3C), 60.0f},
+      {[](int) { return std::uint8_t{0xFF}; }, 255},
+      {[](int) { return std::uint8_t{0x00}; }, 0},
+      {[](int) { return std::uint8_t{0xDF}; }, 0},  // every bit but 5
+      {replying(0x00, 0xC0), 0},                    // bits 7 and 6 ignored
+      {replying(0x81, 0x18), 129},
+      {replying(0x3C), 60},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exchange(0x00, c.status).reply, c.reply);
@@ -102,6 +101,80 @@ TEST(ExchangeByte, WritesOnlyTheLowBitsAndLeavesDataBitZero) {
   }
   // 0x1A5 goes out as 0xA5.
   EXPECT_EQ(exchange(0x1A5).writes, exchange(0xA5).writes);
+}
+
+TEST(ExchangeByte, AnAdapterThatPlaysWaveformsGetsTheWholeExchangeAtOnce) {
+  for (const std::int16_t byte : {0x00, 0xA0, 0x5A, 0xFF}) {
+    LinkRig pins;
+    pins.port.status = replying(0xC3);
+    const std::uint8_t pin_reply = pins.link.exchange_byte(byte);
+
+    LinkRig whole;
+    whole.port.plays = true;
+    whole.port.status = replying(0xC3);
+    const std::uint8_t whole_reply = whole.link.exchange_byte(byte);
+
+    // The same levels and samples, driven by the adapter in one play.
+    EXPECT_EQ(whole.port.writes, pins.port.writes) << byte;
+    EXPECT_EQ(whole.port.reads, 8) << byte;
+    EXPECT_EQ(whole_reply, pin_reply) << byte;
+    ASSERT_EQ(whole.port.played.size(), 1u) << byte;
+    EXPECT_EQ(whole.port.played[0].units(), 27) << byte;
+    EXPECT_EQ(whole.port.played[0].samples(), 8u) << byte;
+    // The adapter times the 27 units; the link spends only those it took
+    // to measure a unit, and passes the unit on.
+    EXPECT_GT(whole.port.play_units_ns[0], 0) << byte;
+  }
+}
+
+TEST(Waveforms, TheExchangeHoldsEachLevelAUnitAndSamplesWithTheClockHigh) {
+  const Waveform waveform = exchange_waveform(0xA0);
+  ASSERT_EQ(waveform.size, 24u);
+  for (std::size_t i = 0; i < waveform.size; ++i) {
+    const Waveform::Step& step = waveform.steps[i];
+    EXPECT_EQ(step.sample, i % 3 == 1) << i;
+    EXPECT_EQ(step.sample, (step.data & pins::kClock) != 0) << i;
+    EXPECT_EQ(step.hold_units, i == 23 ? 4 : 1) << i;
+  }
+  const Waveform pulse = lone_pulse_waveform();
+  ASSERT_EQ(pulse.size, 3u);
+  EXPECT_EQ(pulse.steps[1].data, pins::kClock);
+  EXPECT_EQ(pulse.units(), 3);
+  EXPECT_EQ(pulse.samples(), 0u);
+}
+
+TEST(LinkPort, AnAdapterFailureEndsTheRunWithTheFailureReported) {
+  struct Case {
+    const char* what;
+    std::function<void(testing::FakePort&)> refuse;
+  } cases[] = {
+      {"open", [](testing::FakePort& p) { p.open_error = PlatformError{ErrorCode::PermissionDenied, "o"}; }},
+      {"write 5",
+       [](testing::FakePort& p) {
+         p.write_error = PlatformError{ErrorCode::DeviceIoError, "w"};
+         p.write_error_from = 5;
+       }},
+      {"read 3",
+       [](testing::FakePort& p) {
+         p.read_error = PlatformError{ErrorCode::DeviceIoError, "r"};
+         p.read_error_from = 3;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool plays : {false, true}) {
+      LinkRig rig;
+      rig.port.plays = plays;
+      c.refuse(rig.port);
+      try {
+        (void)rig.link.exchange_byte(0x42);
+        ADD_FAILURE() << c.what << ": the run went on";
+      } catch (const RunEnded& ended) {
+        EXPECT_EQ(ended.status, 5) << c.what;
+      }
+      ASSERT_TRUE(rig.failures.failure.has_value()) << c.what;
+      EXPECT_EQ(rig.port.opens, 1) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -5,35 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "device/simulated_device.h"
 #include "fakes/rig.h"
+#include "fakes/simulated_cable.h"
 #include "upload/main_sequence.h"
 
 namespace lpt {
 namespace {
 
 using testing::Rig;
-
-/// The simulated device, with a hook after every write (to type keys at a
-/// chosen moment of the run).
-class HookedDevice final : public Port {
- public:
-  explicit HookedDevice(SimOptions options = {}) : device(options, &received) {}
-  void port_out(std::uint16_t address, std::uint8_t value) override {
-    device.port_out(address, value);
-    ++writes;
-    if (after_write) after_write(writes);
-  }
-  std::uint8_t port_in(std::uint16_t address) override { return device.port_in(address); }
-
-  ReceivedBytes received;
-  SimulatedDevice device;
-  std::int64_t writes = 0;
-  std::function<void(std::int64_t)> after_write;
-};
+using testing::SimulatedCable;
 
 // The write of 8, the lone pulse and the 0xA0 of a first attempt that links.
-constexpr std::int64_t kWritesOfLinkAtFirstAttempt = 1 + 3 + 24;
+constexpr std::size_t kWritesOfLinkAtFirstAttempt = 1 + 3 + 24;
 
 std::vector<std::uint8_t> bytes_of(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
@@ -41,18 +24,18 @@ std::vector<std::uint8_t> bytes_of(std::size_t size) {
   return bytes;
 }
 
-struct UploadRun {
-  explicit UploadRun(std::string tail, SimOptions options = {})
-      : port(options), rig(port, std::move(tail)) {}
+struct Upload {
+  explicit Upload(std::string tail, const SimOptions& options = {})
+      : cable(options), rig(cable.port, std::move(tail)) {}
   ExitStatus go() {
-    return rig.run([&] { run_upload(rig.platform, rig.delay, rig.link); });
+    return rig.run([&] { run_upload(rig.run_context); });
   }
-  HookedDevice port;
+  SimulatedCable cable;
   Rig rig;
 };
 
 TEST(RunUpload, SuccessfulRunShowsItsRowsAndDeliversTheFile) {
-  UploadRun run("F.BIN");
+  Upload run("F.BIN");
   run.rig.files.add("F.BIN", bytes_of(600));
   EXPECT_EQ(run.go(), ExitStatus::Completed);
 
@@ -71,8 +54,8 @@ TEST(RunUpload, SuccessfulRunShowsItsRowsAndDeliversTheFile) {
   for (int r = 1; r <= 10; ++r) EXPECT_EQ(run.rig.console.row_text(r), rows[r - 1]) << "row " << r;
   std::vector<std::uint8_t> expected = bytes_of(600);
   expected.push_back(0);
-  EXPECT_EQ(run.port.received.bytes, expected);
-  EXPECT_TRUE(run.port.device.breaches().empty()) << run.port.device.breaches().front();
+  EXPECT_EQ(run.cable.received(), expected);
+  EXPECT_TRUE(run.cable.device().breaches().empty()) << run.cable.device().breaches().front();
   // Bring-up, the initial wait, 601 exchanges and two progress pauses.
   EXPECT_EQ(run.rig.delay.units_spent(), 30u + 60001u + 601u * 27u + 2u * 301u);
   EXPECT_EQ(run.rig.files.log, (std::vector<std::string>{"open_input F.BIN", "close_all",
@@ -91,7 +74,7 @@ TEST(RunUpload, FileFailingTheOpenCheckIsReportedWithItsNumber) {
       {"SECRET.BIN", ErrorCode::PermissionDenied, "File 'SECRET.BIN' 70 Permission denied"},
   };
   for (const Case& c : cases) {
-    UploadRun run(c.tail);
+    Upload run(c.tail);
     if (c.injected) {
       run.rig.files.add(c.tail, {});
       run.rig.files.entry(c.tail).open_input_error = c.injected;
@@ -102,13 +85,13 @@ TEST(RunUpload, FileFailingTheOpenCheckIsReportedWithItsNumber) {
     EXPECT_EQ(run.rig.console.row_text(8), "Now returning to command prompt...");
     EXPECT_EQ(run.rig.console.cursor_row(), 9);
     EXPECT_EQ(run.rig.console.row_text(9), "");
-    EXPECT_EQ(run.port.device.exchanges_since_link(), 0) << "nothing is sent after the link";
+    EXPECT_EQ(run.cable.device().exchanges_since_link(), 0) << "nothing is sent after the link";
     EXPECT_EQ(run.rig.files.log, (std::vector<std::string>{"open_input " + c.tail, "close_all"}));
   }
 }
 
 TEST(RunUpload, OpenBinaryRefusalEndsThroughTheErrorReport) {
-  UploadRun run("TTY");
+  Upload run("TTY");
   run.rig.files.add("TTY", {});
   run.rig.files.entry("TTY").open_binary_error = ErrorCode::BadFileMode;
   EXPECT_EQ(run.go(), ExitStatus::PlatformFailure);
@@ -117,13 +100,13 @@ TEST(RunUpload, OpenBinaryRefusalEndsThroughTheErrorReport) {
   EXPECT_EQ(run.rig.console.row_text(9).rfind("Bad file mode (", 0), 0u)
       << run.rig.console.row_text(9);
   EXPECT_EQ(run.rig.console.row_text(10), "Hit any key to return to system");
-  EXPECT_EQ(run.port.device.exchanges_since_link(), 0);
+  EXPECT_EQ(run.cable.device().exchanges_since_link(), 0);
 }
 
 TEST(RunUpload, LongNamesMoveTheLaterRowsDown) {
   for (const int length : {65, 66}) {
     const std::string name(static_cast<std::size_t>(length), 'N');
-    UploadRun run(name);
+    Upload run(name);
     run.rig.files.add(name, bytes_of(10));
     EXPECT_EQ(run.go(), ExitStatus::Completed);
     const int extra = length == 65 ? 0 : 1;
@@ -140,20 +123,20 @@ TEST(RunUpload, LongNamesMoveTheLaterRowsDown) {
 }
 
 TEST(RunUpload, EmptyFileTakesTheSingleClosingExchange) {
-  UploadRun run("EMPTY.BIN");
+  Upload run("EMPTY.BIN");
   run.rig.files.add("EMPTY.BIN", {});
   EXPECT_EQ(run.go(), ExitStatus::Completed);
-  EXPECT_EQ(run.port.received.bytes, std::vector<std::uint8_t>{0});
+  EXPECT_EQ(run.cable.received(), std::vector<std::uint8_t>{0});
 }
 
 TEST(RunUpload, EscTypedDuringTheInitialWaitEndsTheTransferAtItsFirstProgressPoint) {
-  UploadRun run("F.BIN");
+  Upload run("F.BIN");
   run.rig.files.add("F.BIN", bytes_of(1024));
-  run.port.after_write = [&](std::int64_t writes) {
-    if (writes == kWritesOfLinkAtFirstAttempt) run.rig.keyboard.type(kEscKey);
+  run.cable.port.on_write = [&](std::size_t write, std::uint8_t) {
+    if (write + 1 == kWritesOfLinkAtFirstAttempt) run.rig.keyboard.type(kEscKey);
   };
   EXPECT_EQ(run.go(), ExitStatus::Aborted);
-  EXPECT_EQ(run.port.received.bytes.size(), 256u);
+  EXPECT_EQ(run.cable.received().size(), 256u);
   EXPECT_EQ(run.rig.console.row_text(8), " 0% completed...");
   EXPECT_EQ(run.rig.console.row_text(9), "User abort!");
 }
@@ -161,7 +144,7 @@ TEST(RunUpload, EscTypedDuringTheInitialWaitEndsTheTransferAtItsFirstProgressPoi
 TEST(RunUpload, FailedBringUpTouchesNoFile) {
   SimOptions silent;
   silent.line = SimOptions::Line::Silent;
-  UploadRun run("F.BIN", silent);
+  Upload run("F.BIN", silent);
   run.rig.files.add("F.BIN", bytes_of(10));
   EXPECT_EQ(run.go(), ExitStatus::LinkFailed);
   EXPECT_EQ(run.rig.console.row_text(6), "");

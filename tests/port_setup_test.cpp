@@ -1,11 +1,12 @@
-// Which backend the environment gives, and the signal trace around it.
+// Which port the settings give, and the signal trace around it.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/io_port_backend.h"
+#include "platform/linux/io_port.h"
+#include "program/port_setting.h"
 #include "program/port_setup.h"
 
 namespace lpt {
@@ -47,31 +48,38 @@ class Environment {
   Saved port_, trace_;
 };
 
-/// Expects the backend of these settings to describe itself as `described`.
-void expect_backend(const char* port, const char* trace, const std::string& described) {
-  SCOPED_TRACE(described);
+/// The port LPTSEND_PORT=`port` and LPTSEND_TRACE=`trace` make, through the
+/// environment as the programs read it.
+Result<std::unique_ptr<Port>> port_of(const char* port, const char* trace) {
   Environment environment(port, trace);
-  Result<std::unique_ptr<PortBackend>> backend = port_backend_from_environment();
-  ASSERT_TRUE(backend.ok()) << backend.error().location;
-  EXPECT_EQ(backend.value()->describe(), described);
+  Result<PortSetting> setting = port_setting_from_environment();
+  if (!setting.ok()) return setting.error();
+  return make_port(setting.value());
+}
+
+/// Expects the port of these settings to describe itself as `described`.
+void expect_port(const char* port, const char* trace, const std::string& described) {
+  SCOPED_TRACE(described);
+  Result<std::unique_ptr<Port>> made = port_of(port, trace);
+  ASSERT_TRUE(made.ok()) << made.error().location;
+  EXPECT_EQ(made.value()->describe(), described);
 }
 
 /// Expects LPTSEND_PORT=`port` to be refused with an error that says `says`.
 void expect_refused(const char* port, const std::string& says) {
-  Environment environment(port, "/tmp/never-opened.vcd");
-  Result<std::unique_ptr<PortBackend>> backend = port_backend_from_environment();
-  ASSERT_FALSE(backend.ok()) << port;
-  EXPECT_NE(backend.error().location.find(says), std::string::npos) << backend.error().location;
+  Result<std::unique_ptr<Port>> made = port_of(port, "/tmp/never-opened.vcd");
+  ASSERT_FALSE(made.ok()) << port;
+  EXPECT_NE(made.error().location.find(says), std::string::npos) << made.error().location;
 }
 
 /// Builds without port I/O instructions refuse even a well-formed io: setting
 /// as unavailable; only they do.
 bool build_has_port_io() {
-  Result<std::unique_ptr<PortBackend>> made = make_io_backend("0x378");
+  Result<std::unique_ptr<Port>> made = make_io_port(0x378);
   return made.ok() || made.error().code != ErrorCode::DeviceUnavailable;
 }
 
-TEST(PortSetup, TheSettingNamesTheBackendAndATracePathWrapsIt) {
+TEST(PortSetup, TheSettingNamesThePortAndATracePathWrapsIt) {
   struct Case {
     const char* port;
     const char* trace;
@@ -84,21 +92,42 @@ TEST(PortSetup, TheSettingNamesTheBackendAndATracePathWrapsIt) {
       {"sim:phase=3", "/tmp/link.vcd", "sim:phase=3, signal trace to /tmp/link.vcd"},
       {"/dev/parport0", "run.vcd", "/dev/parport0, signal trace to run.vcd"},
   };
-  for (const Case& c : cases) expect_backend(c.port, c.trace, c.described);
+  for (const Case& c : cases) expect_port(c.port, c.trace, c.described);
 }
 
 TEST(PortSetup, RefusalsOfTheSettingComeBackAsErrors) {
   const std::pair<const char*, const char*> cases[] = {
       {"lpt1", "LPTSEND_PORT='lpt1'"},
       {"sim:colour=red", "colour"},
+      {"io:378", "LPTSEND_PORT=io:378: write the base address in hexadecimal"},
   };
   for (auto [port, says] : cases) expect_refused(port, says);
 }
 
-TEST(PortSetup, IoSettingsReachTheDirectPortBackend) {
+TEST(PortSetup, TheSettingIsReadOnceIntoTheAdapterItNames) {
+  Result<PortSetting> io = parse_port_setting("io:0x278", "t.vcd");
+  ASSERT_TRUE(io.ok());
+  ASSERT_TRUE(std::holds_alternative<DirectIoSetting>(io.value().adapter));
+  EXPECT_EQ(std::get<DirectIoSetting>(io.value().adapter).base, 0x278);
+  EXPECT_TRUE(io.value().opens_with_privilege());
+  EXPECT_EQ(io.value().trace_path, "t.vcd");
+
+  Result<PortSetting> sim = parse_port_setting("sim:phase=2,save=got.bin", nullptr);
+  ASSERT_TRUE(sim.ok());
+  const SimOptions& options = std::get<SimulatedSetting>(sim.value().adapter).options;
+  EXPECT_EQ(options.phase, 2);
+  EXPECT_EQ(options.save_path, "got.bin");
+  EXPECT_FALSE(sim.value().opens_with_privilege());
+
+  Result<PortSetting> unset = parse_port_setting(nullptr, nullptr);
+  ASSERT_TRUE(unset.ok());
+  EXPECT_EQ(std::get<PpdevSetting>(unset.value().adapter).device_path, "/dev/parport0");
+  EXPECT_EQ(unset.value().trace_path, "");
+}
+
+TEST(PortSetup, IoSettingsReachTheDirectPort) {
   if (!build_has_port_io()) GTEST_SKIP() << "this build has no direct port I/O (x86 only)";
-  expect_backend("io:0x378", nullptr, "io:0x378");
-  expect_refused("io:378", "LPTSEND_PORT=io:378: write the base address in hexadecimal");
+  expect_port("io:0x378", nullptr, "io:0x378");
 }
 
 }  // namespace

@@ -7,24 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "device/sim_backend.h"
-#include "fakes/fake_backend.h"
-#include "fakes/fake_console.h"
-#include "fakes/fake_keyboard.h"
-#include "fakes/memory_files.h"
-#include "platform/reporting_port.h"
+#include "device/simulated_port.h"
+#include "fakes/fake_port.h"
+#include "fakes/reporting_fakes.h"
+#include "link/link_port.h"
 #include "program/probe_program.h"
 #include "program/probe_screen.h"
 
 namespace lpt {
 namespace {
 
-using testing::FakeBackend;
+using testing::FakePort;
 
 /// A probe run over `backend`, with fakes for everything else. `each_pause`
 /// is called with the pause's number (from 1) between live readings.
-struct ProbeRun {
-  explicit ProbeRun(PortBackend& backend) : backend(backend), port(backend, errors) {}
+struct ProbeRun : testing::ReportingFakes {
+  explicit ProbeRun(Port& backend) : backend(backend), port(backend, errors) {}
 
   ExitStatus run(std::function<void(int)> each_pause = {}) {
     ProbeServices services{console, keyboard, port, backend.describe(), [&] {
@@ -39,7 +37,7 @@ struct ProbeRun {
       return status;
     } catch (const RunEnded& ended) {
       backend.release();
-      return ended.status;
+      return static_cast<ExitStatus>(ended.status);
     }
   }
 
@@ -50,13 +48,8 @@ struct ProbeRun {
     return false;
   }
 
-  PortBackend& backend;
-  testing::FakeConsole console;
-  testing::FakeKeyboard keyboard;
-  testing::MemoryFiles files;
-  Termination termination{files};
-  ErrorReport errors{console, keyboard, termination};
-  ReportingPort port;
+  Port& backend;
+  LinkPort port;
   int pauses = 0;
 };
 
@@ -100,9 +93,10 @@ TEST(Probe, RedirectedItPrintsOneReadingOfTheSimulatedDevice) {
        {Case{"line=silent", "Inputs, status register 0xD8:", "status bit 5 = 0   low"},
         Case{"line=stuck", "Inputs, status register 0xF8:", "status bit 5 = 1   high"}}) {
     SCOPED_TRACE(c.options);
-    Result<std::unique_ptr<PortBackend>> sim = make_simulated_backend(c.options);
-    ASSERT_TRUE(sim.ok());
-    ProbeRun probe(*sim.value());
+    Result<SimOptions> options = parse_sim_options(c.options);
+    ASSERT_TRUE(options.ok());
+    SimulatedPort sim(options.value(), "sim:" + std::string(c.options));
+    ProbeRun probe(sim);
     probe.console.interactive = false;
     EXPECT_EQ(probe.run(), ExitStatus::Completed);
     const std::vector<std::string>& lines = probe.console.lines();
@@ -117,7 +111,7 @@ TEST(Probe, RedirectedItPrintsOneReadingOfTheSimulatedDevice) {
 }
 
 TEST(Probe, InputNotATerminalAlsoGivesOneReading) {
-  FakeBackend fake;
+  FakePort fake;
   fake.status = [](int) -> std::uint8_t { return 0x7F; };
   ProbeRun probe(fake);
   probe.keyboard.interactive = false;
@@ -128,7 +122,7 @@ TEST(Probe, InputNotATerminalAlsoGivesOneReading) {
 }
 
 TEST(Probe, LiveKeysDriveTheOutputsAndEscLeavesTheClockLow) {
-  FakeBackend fake;
+  FakePort fake;
   fake.name = "/dev/parport0";
   ProbeRun probe(fake);
   std::vector<std::string> outputs_seen;
@@ -152,7 +146,7 @@ TEST(Probe, LiveKeysDriveTheOutputsAndEscLeavesTheClockLow) {
 }
 
 TEST(Probe, TheEndOfInputEndsTheLiveDisplayWithTheClockLow) {
-  FakeBackend fake;
+  FakePort fake;
   ProbeRun probe(fake);
   probe.run([&](int pause) {
     if (pause == 1) probe.keyboard.type("3");  // clock high
@@ -164,7 +158,7 @@ TEST(Probe, TheEndOfInputEndsTheLiveDisplayWithTheClockLow) {
 }
 
 TEST(Probe, TheLiveDisplayFollowsTheInputs) {
-  FakeBackend fake;
+  FakePort fake;
   // Pin 12 goes high from the third reading on, then Busy's bit as well.
   fake.status = [](int read) -> std::uint8_t { return read < 2 ? 0x58 : read < 4 ? 0x78 : 0xF8; };
   ProbeRun probe(fake);
@@ -183,7 +177,7 @@ TEST(Probe, TheLiveDisplayFollowsTheInputs) {
 }
 
 TEST(Probe, APortThatCannotBeUsedEndsThroughTheErrorReportUnderTheTitle) {
-  FakeBackend fake;
+  FakePort fake;
   fake.name = "/dev/parport3";
   fake.open_error = PlatformError{ErrorCode::DeviceUnavailable, "opening /dev/parport3: gone"};
   ProbeRun probe(fake);

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/simulated_device.h"
+#include "fakes/simulated_cable.h"
 #include "fakes/fake_signal_checks.h"
 #include "fakes/memory_files.h"
 #include "fakes/rig.h"
@@ -34,6 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeSignalChecks;
 using testing::Rig;
+using testing::signal_status;
 
 // Check points of a run on the rig (ips_count 0, the device links at the
 // first attempt), in the order they come.
@@ -46,16 +47,16 @@ constexpr std::int64_t kBeforeTransfer = kCalibrationChecks + kAttemptChecks + k
 
 /// The simulated device keeping what it received, for a whole run.
 struct SignalledRun {
-  explicit SignalledRun(std::size_t file_size) : device({}, &received), rig(device, "F.BIN") {
+  explicit SignalledRun(std::size_t file_size) : rig(cable.port, "F.BIN") {
     std::vector<std::uint8_t> bytes(file_size);
     for (std::size_t i = 0; i < file_size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
     rig.files.add("F.BIN", bytes);
   }
   ExitStatus go() {
-    return rig.run([&] { run_upload(rig.platform, rig.delay, rig.link); });
+    return rig.run([&] { run_upload(rig.run_context); });
   }
-  ReceivedBytes received;
-  SimulatedDevice device;
+  const std::vector<std::uint8_t>& received() const { return cable.received(); }
+  testing::SimulatedCable cable;
   Rig rig;
 };
 
@@ -103,9 +104,7 @@ TEST(SignalChecks, ASignalEndsTheRunWithItsStatusFromEveryBusyWait) {
     EXPECT_EQ(run.rig.signals.checks, c.check) << "ended at the check that fired";
     EXPECT_EQ(run.rig.console.row_text(c.last_row), c.last_row_text);
     EXPECT_EQ(run.rig.console.row_text(c.last_row + 1), "");
-    EXPECT_EQ(run.received.bytes.size(), c.bytes_received);
-    ASSERT_FALSE(run.rig.files.log.empty());
-    EXPECT_EQ(run.rig.files.log.back(), "close_all") << "the normal end closed the files";
+    EXPECT_EQ(run.received().size(), c.bytes_received);
   }
 }
 
@@ -150,25 +149,23 @@ struct Pipe {
 };
 
 TEST(SignalChecks, AWaitForAKeyIsACheckPointAndNeverStartsOnceASignalIsRecorded) {
-  testing::MemoryFiles files;
-  Termination termination(files);
   {
     // Recorded before the wait: the wait does not start.
     Pipe input;
-    FakeSignalChecks signals(termination);
+    FakeSignalChecks signals;
     signals.fire_at(1, SIGHUP);
     TtyKeyboard keyboard(input.fds[0], signals);
     try {
       (void)keyboard.wait_key();
       ADD_FAILURE() << "the wait did not end the run";
     } catch (const RunEnded& ended) {
-      EXPECT_EQ(ended.status, signal_status(SIGHUP));
+      EXPECT_EQ(testing::status_of(ended), signal_status(SIGHUP));
     }
   }
   {
     // A signal interrupts the wait: its check may let the wait go on.
     Pipe input;
-    FakeSignalChecks signals(termination);
+    FakeSignalChecks signals;
     TtyKeyboard keyboard(input.fds[0], signals);
     std::thread typist([&] {
       std::this_thread::sleep_for(200ms);
@@ -184,13 +181,11 @@ TEST(SignalChecks, AWaitForAKeyIsACheckPointAndNeverStartsOnceASignalIsRecorded)
 }
 
 TEST(SignalChecks, AWriteBlockedUntilASignalComesIsACheckPoint) {
-  testing::MemoryFiles files;
-  Termination termination(files);
   for (const bool full_before : {true, false}) {
     // Full before the write: it blocks at once and the signal gives EINTR.
     // Not full: some bytes go out and the signal gives a short write.
     SCOPED_TRACE(full_before ? "EINTR" : "a short write");
-    FakeSignalChecks signals(termination);
+    FakeSignalChecks signals;
     signals.fire_at(1, SIGTERM);
     Pipe output;  // nobody reads it, until the safety net below
     if (full_before) {
@@ -216,7 +211,7 @@ TEST(SignalChecks, AWriteBlockedUntilASignalComesIsACheckPoint) {
         (void)sink.write_all(bytes);
         ADD_FAILURE() << "the write did not end the run";
       } catch (const RunEnded& ended) {
-        EXPECT_EQ(ended.status, signal_status(SIGTERM));
+        EXPECT_EQ(testing::status_of(ended), signal_status(SIGTERM));
       }
     }
     finished.store(true);
@@ -239,19 +234,16 @@ TEST(SignalChecks, AStuckTerminalCannotHoldTheLastResortsWrite) {
 }
 
 /// In a death test's child: the program's handlers installed afresh and
-/// checks over a termination that closes `files`, handed to `body`.
-void with_program_handlers(
-    const std::function<void(testing::MemoryFiles& files, SystemSignalChecks& signals)>& body) {
+/// their checks, handed to `body`.
+void with_program_handlers(const std::function<void(SystemSignalChecks& signals)>& body) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) (void)signal(signal_number, SIG_DFL);
   install_signal_handlers();
-  testing::MemoryFiles files;
-  Termination termination(files);
-  SystemSignalChecks signals(termination);
-  body(files, signals);
+  SystemSignalChecks signals;
+  body(signals);
 }
 
 TEST(SystemSignalChecks, ARecordedSignalEndsTheRunOnceThroughItsNormalEnd) {
-  EXPECT_EXIT(with_program_handlers([](testing::MemoryFiles&, SystemSignalChecks& signals) {
+  EXPECT_EXIT(with_program_handlers([](SystemSignalChecks& signals) {
                 signals.check_signals();  // nothing recorded: nothing happens
                 if (signals.signal_recorded()) _exit(90);
                 raise(SIGHUP);
@@ -260,7 +252,7 @@ TEST(SystemSignalChecks, ARecordedSignalEndsTheRunOnceThroughItsNormalEnd) {
               }),
               ::testing::ExitedWithCode(128 + SIGHUP), "");
 
-  EXPECT_EXIT(with_program_handlers([](testing::MemoryFiles& files, SystemSignalChecks& signals) {
+  EXPECT_EXIT(with_program_handlers([](SystemSignalChecks& signals) {
                 raise(SIGTERM);
                 if (!signals.signal_recorded()) _exit(92);
                 int status = 0;
@@ -268,9 +260,8 @@ TEST(SystemSignalChecks, ARecordedSignalEndsTheRunOnceThroughItsNormalEnd) {
                   signals.check_signals();
                   _exit(93);
                 } catch (const RunEnded& ended) {
-                  status = static_cast<int>(ended.status);
+                  status = ended.status;
                 }
-                if (files.log != std::vector<std::string>{"close_all"}) _exit(94);
                 signals.check_signals();  // the run is ending: no second end
                 if (signals.signal_recorded()) _exit(95);
                 // A run that ended otherwise still reports the signal.

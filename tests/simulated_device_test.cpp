@@ -7,8 +7,9 @@
 
 #include "device/simulated_device.h"
 #include "fakes/rig.h"
-#include "link/bring_up.h"
-#include "link/pins.h"
+#include "fakes/simulated_cable.h"
+#include "upload/bring_up_screen.h"
+#include "platform/port.h"
 #include "platform/console/text.h"
 #include "upload/transfer.h"
 
@@ -16,59 +17,40 @@ namespace lpt {
 namespace {
 
 using testing::Rig;
-
-/// Passes every access on to the device and counts the status reads: eight
-/// per exchange, and nothing else reads the status.
-class CountingPort final : public Port {
- public:
-  explicit CountingPort(Port& device) : device_(device) {}
-  void port_out(std::uint16_t address, std::uint8_t value) override {
-    device_.port_out(address, value);
-  }
-  std::uint8_t port_in(std::uint16_t address) override {
-    if (reads % 8 == 0 && on_exchange) on_exchange();
-    ++reads;
-    return device_.port_in(address);
-  }
-  int exchanges() const { return reads / 8; }
-
-  int reads = 0;
-  /// Called at the first read of each exchange.
-  std::function<void()> on_exchange;
-
- private:
-  Port& device_;
-};
+using testing::SimulatedCable;
 
 /// The simulated device on the link of a run made of fakes. Whatever the
 /// test does, the PC's writes must keep every wire rule.
 struct SimRig {
-  explicit SimRig(const SimOptions& options = {})
-      : device(options, &received), wire(device), rig(wire) {}
+  explicit SimRig(const SimOptions& options = {}) : cable(options), rig(cable.port) {
+    // Eight status reads per exchange, and nothing else reads the status.
+    cable.port.on_read = [this](int read) {
+      if (read % 8 == 0 && on_exchange) on_exchange();
+    };
+  }
   ~SimRig() {
-    EXPECT_EQ(device.breach_count(), 0);
-    for (const std::string& text : device.breaches()) ADD_FAILURE() << text;
+    EXPECT_EQ(cable.device().breach_count(), 0);
+    for (const std::string& text : cable.device().breaches()) ADD_FAILURE() << text;
   }
 
   /// The bring-up; true when it linked.
   bool bring_up() {
     try {
-      bring_up_link(rig.platform, rig.delay, rig.link);
+      bring_up_on_screen(rig.run_context);
       return true;
     } catch (const RunEnded&) {
       return false;
     }
   }
-  std::uint8_t exchange(std::int16_t byte) {
-    float reply = -1.0f;
-    rig.link.exchange_byte(byte, reply);
-    return static_cast<std::uint8_t>(reply);
-  }
+  std::uint8_t exchange(std::int16_t byte) { return rig.link.exchange_byte(byte); }
+  int exchanges() const { return cable.port.reads / 8; }
+  const SimulatedDevice& device() const { return cable.device(); }
+  const std::vector<std::uint8_t>& received() const { return cable.received(); }
 
-  ReceivedBytes received;
-  SimulatedDevice device;
-  CountingPort wire;
+  SimulatedCable cable;
   Rig rig;
+  /// Called at the first read of each exchange.
+  std::function<void()> on_exchange;
 };
 
 SimOptions with_phase(int phase) {
@@ -82,19 +64,19 @@ TEST(SimulatedDeviceBringUp, PhaseMLinksAtAttemptEightMinusM) {
     SCOPED_TRACE("phase=" + std::to_string(phase));
     SimRig sim(with_phase(phase));
     std::vector<std::string> bars;
-    sim.wire.on_exchange = [&] { bars.push_back(sim.rig.console.row(4).substr(27, 10)); };
+    sim.on_exchange = [&] { bars.push_back(sim.rig.console.row(4).substr(27, 10)); };
 
     ASSERT_TRUE(sim.bring_up());
 
     const int attempt = 8 - phase;
-    EXPECT_EQ(sim.wire.exchanges(), attempt);
+    EXPECT_EQ(sim.exchanges(), attempt);
     ASSERT_EQ(bars.size(), static_cast<std::size_t>(attempt));
     EXPECT_EQ(bars.back(),
               std::string("[") + repeat_char(attempt, '.') + repeat_char(8 - attempt, ' ') + "]");
-    EXPECT_TRUE(sim.device.linked());
-    EXPECT_EQ(sim.device.linked_at_pulse(), 9 * attempt);
-    EXPECT_EQ(sim.device.exchanges_since_link(), 0);
-    EXPECT_TRUE(sim.received.bytes.empty());  // the 0xA0 is not recorded
+    EXPECT_TRUE(sim.device().linked());
+    EXPECT_EQ(sim.device().linked_at_pulse(), 9 * attempt);
+    EXPECT_EQ(sim.device().exchanges_since_link(), 0);
+    EXPECT_TRUE(sim.received().empty());  // the 0xA0 is not recorded
     EXPECT_EQ(sim.rig.console.row_text(5), " \xFE Uplink established.");
   }
 }
@@ -111,14 +93,14 @@ TEST(SimulatedDeviceBringUp, DeadLineNeverLinksAndRepliesAreAllZerosOrAllOnes) {
     SimRig sim(options);
 
     EXPECT_FALSE(sim.bring_up());
-    EXPECT_EQ(sim.wire.exchanges(), 8);
+    EXPECT_EQ(sim.exchanges(), 8);
     EXPECT_EQ(sim.rig.console.row_text(5), " ! Failed to initialise link. Check the hardware.");
     for (std::int16_t byte : {0x00, 0xA0, 0xFF, 0x55}) EXPECT_EQ(sim.exchange(byte), c.reply);
     // A missing device hears nothing; behind a shorted line the device
     // linked at the first attempt and took everything after it.
     const bool present = c.line == SimOptions::Line::Stuck;
-    EXPECT_EQ(sim.device.linked(), present);
-    EXPECT_EQ(sim.received.bytes.size(), present ? 7u + 4u : 0u);
+    EXPECT_EQ(sim.device().linked(), present);
+    EXPECT_EQ(sim.received().size(), present ? 7u + 4u : 0u);
   }
 }
 
@@ -131,8 +113,8 @@ TEST(SimulatedDevice, LinkedRepliesCountExchangesModulo256AndRecordsEveryByte) {
     sent.push_back(byte);
     ASSERT_EQ(sim.exchange(byte), n % 256) << "exchange " << n;
   }
-  EXPECT_EQ(sim.received.bytes, sent);
-  EXPECT_EQ(sim.device.exchanges_since_link(), 258);
+  EXPECT_EQ(sim.received(), sent);
+  EXPECT_EQ(sim.device().exchanges_since_link(), 258);
 }
 
 /// The replies of `count` exchanges after the bring-up (sending n at exchange n).
@@ -144,7 +126,7 @@ std::vector<int> wrong_exchanges(const SimOptions& options, int count,
   for (int n = 0; n < count; ++n) {
     if (sim.exchange(static_cast<std::int16_t>(n & 255)) != n % 256) wrong.push_back(n);
   }
-  if (received) *received = sim.received.bytes;
+  if (received) *received = sim.received();
   return wrong;
 }
 
@@ -205,14 +187,14 @@ TEST(SimulatedDevice, SilentAtKReadsLowFromExchangeKOnAndTakesNothingMore) {
     options.silent_at = k;
     SimRig sim(options);
     ASSERT_TRUE(sim.bring_up());
-    EXPECT_EQ(sim.device.gone_silent(), k == 0);
+    EXPECT_EQ(sim.device().gone_silent(), k == 0);
     std::vector<int> wrong;
     for (int n = 0; n < 600; ++n) {
       if (sim.exchange(static_cast<std::int16_t>(n & 255)) != n % 256) wrong.push_back(n);
       // Low for good once exchange K-1 has ended, whatever is read.
       if (n + 1 >= k) {
         for (int read = 0; read < 3; ++read) {
-          ASSERT_EQ(sim.device.port_in(status_port) & pins::kDataIn, 0) << "after exchange " << n;
+          ASSERT_EQ(sim.device().read_status() & pins::kDataIn, 0) << "after exchange " << n;
         }
       }
     }
@@ -221,10 +203,10 @@ TEST(SimulatedDevice, SilentAtKReadsLowFromExchangeKOnAndTakesNothingMore) {
       if (n % 256 != 0) expected.push_back(n);
     }
     EXPECT_EQ(wrong, expected);
-    EXPECT_TRUE(sim.device.gone_silent());
-    EXPECT_EQ(sim.device.exchanges_since_link(), k);
-    ASSERT_EQ(sim.received.bytes.size(), static_cast<std::size_t>(k));
-    for (int n = 0; n < k; ++n) ASSERT_EQ(sim.received.bytes[n], n & 255);
+    EXPECT_TRUE(sim.device().gone_silent());
+    EXPECT_EQ(sim.device().exchanges_since_link(), k);
+    ASSERT_EQ(sim.received().size(), static_cast<std::size_t>(k));
+    for (int n = 0; n < k; ++n) ASSERT_EQ(sim.received()[n], n & 255);
   }
 }
 
@@ -254,27 +236,27 @@ TEST(SimulatedDevice, TransferOfAFileChecksTheDevicesRepliesAndTheDeviceKeepsThe
     ASSERT_FALSE(sim.rig.files.open_binary("DATA.BIN"));
     ASSERT_TRUE(sim.bring_up());
 
-    EXPECT_EQ(sim.rig.run([&] { transfer_file(sim.rig.platform, sim.rig.delay, sim.rig.link); }),
+    EXPECT_EQ(sim.rig.run([&] { transfer_file(sim.rig.run_context); }),
               c.status);
     if (c.status == ExitStatus::Completed) {
       std::vector<std::uint8_t> expected = file;
       expected.push_back(0x00);  // the closing exchange
-      EXPECT_EQ(sim.received.bytes, expected);
+      EXPECT_EQ(sim.received(), expected);
     }
   }
 }
 
 TEST(SimulatedDevice, PresentsEachBitBeforeTheRisingEdgeAndHoldsItWhileTheClockIsHigh) {
   SimulatedDevice device(with_phase(0));  // about to send 0x80 from its bit 7
-  const auto line = [&] { return (device.port_in(status_port) & pins::kDataIn) != 0; };
+  const auto line = [&] { return (device.read_status() & pins::kDataIn) != 0; };
   EXPECT_TRUE(line());
-  device.port_out(data_port, pins::kClock);
+  device.write_data(pins::kClock);
   EXPECT_TRUE(line());
-  device.port_out(data_port, 0);
+  device.write_data(0);
   EXPECT_FALSE(line());  // bit 6
   EXPECT_EQ(device.pulses(), 1);
   // Only bit 5 is the device's; the rest is the idle pattern.
-  EXPECT_EQ(device.port_in(status_port) & ~pins::kDataIn, SimulatedDevice::kIdleStatus);
+  EXPECT_EQ(device.read_status() & ~pins::kDataIn, SimulatedDevice::kIdleStatus);
 }
 
 TEST(SimulatedDeviceWireRules, EachBadWriteIsReportedWithTheRuleItBreaks) {
@@ -306,22 +288,15 @@ TEST(SimulatedDeviceWireRules, EachBadWriteIsReportedWithTheRuleItBreaks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SimulatedDevice device;
-    for (std::uint8_t value : c.writes) device.port_out(data_port, value);
+    for (std::uint8_t value : c.writes) device.write_data(value);
     EXPECT_EQ(device.breaches(), c.breaches);
     EXPECT_EQ(device.breach_count(), static_cast<std::int64_t>(c.breaches.size()));
   }
 }
 
-TEST(SimulatedDeviceWireRules, WrongRegistersAreReportedAndTheTextsAreBounded) {
+TEST(SimulatedDeviceWireRules, TheBreachTextsAreBoundedAndEveryBreachCounted) {
   SimulatedDevice device;
-  device.port_out(status_port, 0);
-  EXPECT_EQ(device.port_in(data_port), 0xFF);
-  ASSERT_EQ(device.breaches().size(), 2u);
-  EXPECT_EQ(device.breaches()[0], "write 1 (0x00 to 0x379): only the data register is written");
-  EXPECT_EQ(device.breaches()[1],
-            "read after write 1 (of 0x378): only the status register is read");
-
-  for (int i = 0; i < 200; ++i) device.port_out(data_port, i % 2 == 0 ? 3 : 0);
+  for (int i = 0; i < 200; ++i) device.write_data(i % 2 == 0 ? 3 : 0);
   EXPECT_EQ(device.breaches().size(), SimulatedDevice::kMaxBreachTexts);
   EXPECT_GT(device.breach_count(), 200);
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_console.h"
-#include "platform/command_line.h"
+#include "upload/command_tail.h"
 #include "platform/console/text.h"
 
 namespace lpt {

@@ -37,7 +37,7 @@ struct Transfer {
     EXPECT_FALSE(rig.files.open_binary("F.BIN"));
   }
   ExitStatus run() {
-    return rig.run([&] { transfer_file(rig.platform, rig.delay, rig.link); });
+    return rig.run([&] { transfer_file(rig.run_context); });
   }
   std::vector<std::string> progress_lines() const {
     std::vector<std::string> lines;
@@ -210,7 +210,7 @@ TEST(TransferFile, CountsEveryStepOfFilesPastSinglePrecision) {
   rig.files.add_generated("BIG.BIN", size,
                           [](std::int64_t p) { return static_cast<std::uint8_t>(p | 1); });
   ASSERT_FALSE(rig.files.open_binary("BIG.BIN"));
-  EXPECT_EQ(rig.run([&] { transfer_file(rig.platform, rig.delay, rig.link); }),
+  EXPECT_EQ(rig.run([&] { transfer_file(rig.run_context); }),
             ExitStatus::Completed);
   EXPECT_EQ(device.exchanges, size + 1);
   EXPECT_EQ(last, 0x00);

@@ -18,6 +18,7 @@ void HeldLines::finish() {
   // finds the lines lowered.
   give_back();
   actions_.reset();
+  held_.store(false);
 }
 
 void HeldLines::give_back() noexcept {
@@ -27,8 +28,7 @@ void HeldLines::give_back() noexcept {
     // lowers them itself (writing the 0 once more).
     last_.store(0, std::memory_order_relaxed);
   }
-  held_.store(false);
-  raw_.let_go();
+  if (raw_.let_go()) held_.store(false);
 }
 
 void HeldLines::on_emergency(void* self) { static_cast<HeldLines*>(self)->give_back(); }
@@ -44,8 +44,10 @@ void HeldLines::on_resume(void* self) {
   // A stop is taken at the start of a delay unit, so that unit still passes
   // before the link's next write: the link goes on from the level it left.
   auto& lines = *static_cast<HeldLines*>(self);
-  if (lines.held_.load() || !lines.raw_.take_back()) return;
-  lines.held_.store(true);
+  if (!lines.held_.load()) {
+    if (!lines.raw_.take_back()) return;
+    lines.held_.store(true);
+  }
   const std::uint8_t parked = lines.parked_.exchange(0);
   if (parked == 0) return;
   lines.recording(parked);

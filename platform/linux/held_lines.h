@@ -23,8 +23,10 @@ class HeldLines {
     virtual ~Raw() = default;
     /// Drives the data lines with `value`; false when that failed.
     virtual bool drive(std::uint8_t value) noexcept = 0;
-    /// Gives the adapter back (a claim, a line request) for a stop or the end.
-    virtual void let_go() noexcept {}
+    /// Gives the adapter back (a claim, a line request) for a stop or the
+    /// end; false when there is nothing to give back (the adapter stays
+    /// held, and needs no take_back).
+    virtual bool let_go() noexcept { return false; }
     /// Takes it back when a stopped run goes on; false when refused.
     virtual bool take_back() noexcept { return true; }
   };
@@ -46,8 +48,8 @@ class HeldLines {
   /// failed, the 0 at the end is one too many, and harmless).
   void recording(std::uint8_t value) { last_.store(value, std::memory_order_relaxed); }
 
-  /// True while the adapter is taken (false between a stop and a refused
-  /// take_back, and before start).
+  /// True while the adapter is taken: from start until it is let go (at a
+  /// stop until it is taken back, at the last resort for good).
   bool held() const { return held_.load(std::memory_order_relaxed); }
 
   /// The end: every data line low when a write left any of them high (no

@@ -90,8 +90,9 @@ class PpdevPort final : public Port, private HeldLines::Raw {
     const int fd = fd_.load();
     return fd >= 0 && calls_->write_data(fd, value) == 0;
   }
-  void let_go() noexcept override {
+  bool let_go() noexcept override {
     if (const int fd = fd_.load(); fd >= 0) (void)calls_->release(fd);
+    return true;
   }
   bool take_back() noexcept override {
     const int fd = fd_.load();

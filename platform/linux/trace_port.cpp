@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -71,7 +72,8 @@ class TracePort final : public Port {
   /// the time its units put it, from the start of the play on.
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
-    const std::int64_t start = now();
+    // Not before the last record: the play began after it.
+    const std::int64_t start = std::max(now(), last_time_ + 1);
     if (Status failed = inner_->play(waveform, unit_ns, samples)) return failed;
     std::int64_t at = start;
     std::size_t taken = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A clock that moves by a fixed step at every reading.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/clock.h"
@@ -39,6 +40,21 @@ class ListClock final : public Clock {
  private:
   std::vector<float> readings_;
   std::size_t next_ = 0;
+};
+
+/// A monotonic clock that moves by `step_ns` at every reading.
+class SteppingMonotonicClock final : public MonotonicClock {
+ public:
+  explicit SteppingMonotonicClock(std::int64_t step_ns = 1'000'000) : step_ns_(step_ns) {}
+  std::int64_t now_ns() override {
+    now_ += step_ns_;
+    return now_;
+  }
+  int readings() const { return static_cast<int>(now_ / step_ns_); }
+
+ private:
+  std::int64_t step_ns_;
+  std::int64_t now_ = 0;
 };
 
 }  // namespace lpt::testing

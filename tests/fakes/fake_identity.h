@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/direct_io_backend.h"
+#include "platform/linux/direct_io_port.h"
 #include "platform/linux/privileges.h"
 
 namespace lpt::testing {

@@ -4,16 +4,13 @@
 
 #include <cstdint>
 
+#include "platform/run_end.h"
 #include "platform/signal_checks.h"
-#include "platform/termination.h"
 
 namespace lpt::testing {
 
 class FakeSignalChecks final : public SignalChecks {
  public:
-  /// `termination` is not owned; the firing check ends the run through it.
-  explicit FakeSignalChecks(Termination& termination) : termination_(termination) {}
-
   /// Check number `check` (counted from 1 over the whole run) ends the run
   /// with 128 + `signal_number`; 0 never.
   void fire_at(std::int64_t check, int signal_number) {
@@ -23,7 +20,7 @@ class FakeSignalChecks final : public SignalChecks {
 
   void check_signals() override {
     ++checks;
-    if (checks == fire_at_) termination_.end_program(signal_status(signal_number_));
+    if (checks == fire_at_) throw RunEnded{signal_exit_status(signal_number_)};
   }
   bool signal_recorded() const override { return fire_at_ != 0 && checks + 1 == fire_at_; }
 
@@ -31,7 +28,6 @@ class FakeSignalChecks final : public SignalChecks {
   std::int64_t checks = 0;
 
  private:
-  Termination& termination_;
   std::int64_t fire_at_ = 0;
   int signal_number_ = 0;
 };

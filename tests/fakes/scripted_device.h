@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
-#include "link/pins.h"
 #include "platform/port.h"
 
 namespace lpt::testing {
@@ -18,7 +18,11 @@ class ScriptedDevice final : public Port {
   /// By default every exchange n is answered n mod 256.
   ScriptedDevice() : reply([](std::int64_t n) { return static_cast<std::uint8_t>(n & 255); }) {}
 
-  void port_out(std::uint16_t, std::uint8_t value) override {
+  Status open() override { return std::nullopt; }
+  void release() override {}
+  std::string describe() const override { return "scripted device"; }
+
+  Status write_data(std::uint8_t value) override {
     const bool rising = (value & pins::kClock) && !(last_ & pins::kClock);
     const bool falling = !(value & pins::kClock) && (last_ & pins::kClock);
     last_ = value;
@@ -33,11 +37,12 @@ class ScriptedDevice final : public Port {
       ++exchanges;
       bits_ = 0;
     }
+    return std::nullopt;
   }
-  std::uint8_t port_in(std::uint16_t) override {
+  Result<std::uint8_t> read_status() override {
     const std::uint8_t answer = reply(exchanges);
     // Sampled while the clock is high: bits_ pulses of this byte have begun.
-    return ((answer >> (8 - bits_)) & 1) ? pins::kDataIn : 0;
+    return ((answer >> (8 - bits_)) & 1) ? pins::kDataIn : std::uint8_t{0};
   }
 
   std::function<std::uint8_t(std::int64_t)> reply;

@@ -31,6 +31,14 @@ struct VcdDump {
     }
     return out;
   }
+  /// The times of those values.
+  std::vector<std::int64_t> times(const std::string& name) const {
+    std::vector<std::int64_t> out;
+    for (const auto& c : changes) {
+      if (c.name == name && c.time > 0) out.push_back(c.time);
+    }
+    return out;
+  }
 };
 
 inline VcdDump read_vcd(const std::string& path) {

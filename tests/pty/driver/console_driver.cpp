@@ -31,7 +31,7 @@
 #include <thread>
 
 #include "platform/linux/system_signal_checks.h"
-#include "platform/termination.h"
+#include "upload/termination.h"
 #include "program/system_session.h"
 
 namespace {

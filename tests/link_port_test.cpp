@@ -1,6 +1,5 @@
-// The link's port over a backend: a backend that fails at any point of the
-// upload, and an access to a register the link does not use, end the run
-// through the error report.
+// The link's port over an adapter: an adapter that fails at any point of
+// the upload ends the run through the error report.
 
 #include <gtest/gtest.h>
 
@@ -9,16 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_backend.h"
+#include "fakes/fake_port.h"
 #include "fakes/rig.h"
-#include "link/pins.h"
-#include "platform/reporting_port.h"
+#include "platform/port.h"
 #include "upload/main_sequence.h"
 
 namespace lpt {
 namespace {
 
-using testing::FakeBackend;
+using testing::FakePort;
 using testing::file_bytes;
 using testing::Rig;
 
@@ -41,43 +39,29 @@ constexpr std::size_t kWritesOfLink = 28;
 constexpr std::size_t first_write_of_exchange(std::size_t k) { return kWritesOfLink + 24 * k; }
 constexpr int first_read_of_exchange(int k) { return 8 * (k + 1); }
 
-/// Passes each access on to `target`: the ReportingPort needs the rig's error
-/// report, so it is made after the rig that holds this port.
-class ForwardingPort final : public Port {
- public:
-  void port_out(std::uint16_t address, std::uint8_t value) override {
-    target->port_out(address, value);
-  }
-  std::uint8_t port_in(std::uint16_t address) override { return target->port_in(address); }
-  Port* target = nullptr;
-};
-
-/// An upload of a kFileSize-byte F.BIN over a ReportingPort on `backend`.
+/// An upload of a kFileSize-byte F.BIN over the rig's LinkPort on `port`.
 struct ReportedUpload {
-  ReportedUpload() : rig(wire, "F.BIN"), port(backend, rig.errors) {
-    wire.target = &port;
-    backend.status = answering_device;
+  ReportedUpload() : rig(port, "F.BIN") {
+    port.status = answering_device;
     rig.files.add("F.BIN", file_bytes(kFileSize));
   }
   ExitStatus go() {
-    return rig.run([&] { run_upload(rig.platform, rig.delay, rig.link); });
+    return rig.run([&] { run_upload(rig.run_context); });
   }
 
-  FakeBackend backend;
-  ForwardingPort wire;
+  FakePort port;
   Rig rig;
-  ReportingPort port;
 };
 
-TEST(ReportingPort, UploadOverAWorkingBackendPassesEveryAccessOn) {
+TEST(LinkPort, UploadOverAWorkingAdapterPassesEveryAccessOn) {
   ReportedUpload run;
   EXPECT_EQ(run.go(), ExitStatus::Completed);
-  EXPECT_EQ(run.backend.writes.size(), first_write_of_exchange(kFileSize + 1));
-  EXPECT_EQ(run.backend.reads, first_read_of_exchange(kFileSize + 1));
+  EXPECT_EQ(run.port.writes.size(), first_write_of_exchange(kFileSize + 1));
+  EXPECT_EQ(run.port.reads, first_read_of_exchange(kFileSize + 1));
   EXPECT_EQ(run.rig.console.row_text(8), " 100% completed!");
 }
 
-TEST(ReportingPort, BackendFailureEndsTheUploadThroughTheErrorReport) {
+TEST(LinkPort, AdapterFailureEndsTheUploadThroughTheErrorReport) {
   const PlatformError busy{ErrorCode::DeviceUnavailable, "opening fake: busy"};
   const PlatformError gone{ErrorCode::DeviceIoError, "writing fake: gone"};
   const PlatformError unplugged{ErrorCode::DeviceIoError, "reading fake: unplugged"};
@@ -112,54 +96,23 @@ TEST(ReportingPort, BackendFailureEndsTheUploadThroughTheErrorReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReportedUpload run;
-    run.backend.open_error = c.open_error;
+    run.port.open_error = c.open_error;
     if (c.write_fails_at) {
-      run.backend.write_error = gone;
-      run.backend.write_error_from = *c.write_fails_at;
+      run.port.write_error = gone;
+      run.port.write_error_from = *c.write_fails_at;
     }
     if (c.read_fails_at) {
-      run.backend.read_error = unplugged;
-      run.backend.read_error_from = *c.read_fails_at;
+      run.port.read_error = unplugged;
+      run.port.read_error_from = *c.read_fails_at;
     }
     EXPECT_EQ(run.go(), ExitStatus::PlatformFailure);
-    EXPECT_EQ(run.backend.writes.size(), c.writes) << "nothing is written after the failure";
-    EXPECT_EQ(run.backend.reads, c.reads);
+    EXPECT_EQ(run.port.writes.size(), c.writes) << "nothing is written after the failure";
+    EXPECT_EQ(run.port.reads, c.reads);
     const std::vector<std::string>& lines = run.rig.console.lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
               (std::vector<std::string>{c.report, "Hit any key to return to system"}));
     EXPECT_EQ(run.rig.keyboard.waits, 1);
-  }
-}
-
-TEST(ReportingPort, RegisterTheLinkDoesNotUseIsRefusedBeforeTheBackendSeesIt) {
-  struct Case {
-    bool write;
-    std::uint16_t address;
-    std::string report;
-  } cases[] = {
-      {true, status_port,
-       "Bad file name or number (writing port 0x379: only the data register can be written)"},
-      {true, 0x37A,
-       "Bad file name or number (writing port 0x37A: only the data register can be written)"},
-      {false, data_port,
-       "Bad file name or number (reading port 0x378: only the status register can be read)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.report);
-    ReportedUpload run;
-    const ExitStatus status = run.rig.run([&] {
-      if (c.write) {
-        run.port.port_out(c.address, 0x01);
-      } else {
-        (void)run.port.port_in(c.address);
-      }
-    });
-    EXPECT_EQ(status, ExitStatus::PlatformFailure);
-    EXPECT_TRUE(run.backend.writes.empty());
-    EXPECT_EQ(run.backend.reads, 0);
-    EXPECT_EQ(run.rig.console.lines(),
-              (std::vector<std::string>{c.report, "Hit any key to return to system"}));
   }
 }
 

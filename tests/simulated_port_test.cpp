@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "device/save_file.h"
-#include "device/sim_backend.h"
+#include "platform/linux/save_file.h"
+#include "device/simulated_port.h"
+#include "fakes/fake_port.h"
 #include "fakes/rig.h"
-#include "link/bring_up.h"
+#include "program/port_setup.h"
+#include "upload/bring_up_screen.h"
 #include "platform/linux/emergency.h"
 
 namespace lpt {
@@ -21,27 +23,13 @@ namespace {
 
 using testing::Rig;
 
-/// The link's port straight over a backend. A failed write goes to
-/// `failures` (not owned) when given; without, it fails the test.
-class BackendPort final : public Port {
- public:
-  explicit BackendPort(PortBackend& backend, std::vector<std::string>* failures = nullptr)
-      : backend_(backend), failures_(failures) {}
-  void port_out(std::uint16_t, std::uint8_t value) override {
-    Status failed = backend_.write_data(value);
-    if (!failed) return;
-    if (failures_ != nullptr) {
-      failures_->push_back(failed->location);
-    } else {
-      ADD_FAILURE() << failed->location;
-    }
-  }
-  std::uint8_t port_in(std::uint16_t) override { return backend_.read_status().value(); }
-
- private:
-  PortBackend& backend_;
-  std::vector<std::string>* const failures_;
-};
+/// The simulated device as LPTSEND_PORT=sim:OPTIONS makes it.
+Result<std::unique_ptr<Port>> sim_port(const std::string& options) {
+  Result<PortSetting> setting =
+      parse_port_setting(options.empty() ? "sim" : ("sim:" + options).c_str(), nullptr);
+  if (!setting.ok()) return setting.error();
+  return make_port(setting.value());
+}
 
 /// A fresh path in a directory of this test's own, removed afterwards.
 class SaveFileTest : public ::testing::Test {
@@ -73,21 +61,18 @@ class SaveFileTest : public ::testing::Test {
 
 TEST_F(SaveFileTest, ReleaseWritesEveryByteReceivedOnceLinkedExactlyOnce) {
   const std::string saved = path("got.bin");
-  Result<std::unique_ptr<PortBackend>> made = make_simulated_backend("phase=4,save=" + saved);
+  Result<std::unique_ptr<Port>> made = sim_port("phase=4,save=" + saved);
   ASSERT_TRUE(made.ok()) << made.error().location;
-  PortBackend& backend = *made.value();
+  Port& backend = *made.value();
   EXPECT_EQ(backend.describe(), "sim:phase=4,save=" + saved);
   ASSERT_FALSE(backend.open());
   EXPECT_TRUE(std::filesystem::exists(saved));
 
-  BackendPort port(backend);
-  Rig rig(port);
-  bring_up_link(rig.platform, rig.delay, rig.link);
+  Rig rig(backend);
+  bring_up_on_screen(rig.run_context);
   const std::vector<std::uint8_t> sent = pattern();
   for (std::size_t n = 0; n < sent.size(); ++n) {
-    float reply = -1.0f;
-    rig.link.exchange_byte(static_cast<std::int16_t>(sent[n]), reply);
-    ASSERT_EQ(reply, static_cast<float>(n % 256));
+    ASSERT_EQ(rig.link.exchange_byte(static_cast<std::int16_t>(sent[n])), n % 256);
   }
   // Only whole chunks are written while the run goes on.
   EXPECT_EQ(std::filesystem::file_size(saved), SaveFile::kChunkBytes);
@@ -99,13 +84,13 @@ TEST_F(SaveFileTest, ReleaseWritesEveryByteReceivedOnceLinkedExactlyOnce) {
 }
 
 TEST_F(SaveFileTest, ReleaseWithoutOpenOrWithoutSaveDoesNothing) {
-  Result<std::unique_ptr<PortBackend>> unopened =
-      make_simulated_backend("save=" + path("never.bin"));
+  Result<std::unique_ptr<Port>> unopened =
+      sim_port("save=" + path("never.bin"));
   ASSERT_TRUE(unopened.ok());
   unopened.value()->release();
   EXPECT_FALSE(std::filesystem::exists(path("never.bin")));
 
-  Result<std::unique_ptr<PortBackend>> plain = make_simulated_backend("");
+  Result<std::unique_ptr<Port>> plain = sim_port("");
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(plain.value()->describe(), "sim");
   EXPECT_FALSE(plain.value()->open());
@@ -113,12 +98,12 @@ TEST_F(SaveFileTest, ReleaseWithoutOpenOrWithoutSaveDoesNothing) {
 }
 
 TEST_F(SaveFileTest, FailuresNameTheOptionOrThePath) {
-  Result<std::unique_ptr<PortBackend>> refused = make_simulated_backend("phase=3,colour=red");
+  Result<std::unique_ptr<Port>> refused = sim_port("phase=3,colour=red");
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().location.find("unknown option 'colour'"), std::string::npos);
 
   const std::string unreachable = path("no-such-dir/got.bin");
-  Result<std::unique_ptr<PortBackend>> made = make_simulated_backend("save=" + unreachable);
+  Result<std::unique_ptr<Port>> made = sim_port("save=" + unreachable);
   ASSERT_TRUE(made.ok());
   const Status failed = made.value()->open();
   ASSERT_TRUE(failed);
@@ -129,36 +114,35 @@ TEST_F(SaveFileTest, FailuresNameTheOptionOrThePath) {
 
 TEST_F(SaveFileTest, AFailedChunkWriteIsToldOnceByTheWriteThatFlushesItAndNotAtRelease) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  Result<std::unique_ptr<PortBackend>> made = make_simulated_backend("save=/dev/full");
+  Result<std::unique_ptr<Port>> made = sim_port("save=/dev/full");
   ASSERT_TRUE(made.ok()) << made.error().location;
-  PortBackend& backend = *made.value();
+  Port& backend = *made.value();
   ASSERT_FALSE(backend.open());
 
-  std::vector<std::string> failures;
-  BackendPort port(backend, &failures);
+  testing::FakePort port;
+  port.target = &backend;
+  port.keep_going_after_target_failures = true;
+  const std::vector<std::string>& failures = port.target_failures;
   Rig rig(port);
-  bring_up_link(rig.platform, rig.delay, rig.link);
+  bring_up_on_screen(rig.run_context);
   const auto exchange = [&](std::size_t n) {
-    float reply = -1.0f;
-    rig.link.exchange_byte(static_cast<std::int16_t>(n & 0xFF), reply);
-    return reply;
+    return rig.link.exchange_byte(static_cast<std::int16_t>(n & 0xFF));
   };
   for (std::size_t n = 0; n + 1 < SaveFile::kChunkBytes; ++n) {
-    ASSERT_EQ(exchange(n), static_cast<float>(n % 256));
+    ASSERT_EQ(exchange(n), n % 256);
   }
   ASSERT_EQ(failures, std::vector<std::string>{});
 
   // The chunk's last byte fills it: the write that completes that byte
   // writes the chunk and is told the failure.
-  EXPECT_EQ(exchange(SaveFile::kChunkBytes - 1),
-            static_cast<float>((SaveFile::kChunkBytes - 1) % 256));
+  EXPECT_EQ(exchange(SaveFile::kChunkBytes - 1), (SaveFile::kChunkBytes - 1) % 256);
   const std::vector<std::string> told = {
       "writing the simulated device's save file /dev/full: No space left on device"};
   ASSERT_EQ(failures, told);
 
   // The device answers on; a second chunk's worth is dropped, not told again.
   for (std::size_t n = SaveFile::kChunkBytes; n < 2 * SaveFile::kChunkBytes + 1000; ++n) {
-    ASSERT_EQ(exchange(n), static_cast<float>(n % 256));
+    ASSERT_EQ(exchange(n), n % 256);
   }
   EXPECT_EQ(failures, told);
 

@@ -9,27 +9,29 @@
 #include <string>
 #include <vector>
 
-#include "device/sim_backend.h"
-#include "fakes/fake_backend.h"
+#include "device/simulated_port.h"
+#include "fakes/fake_port.h"
+#include "fakes/reporting_fakes.h"
 #include "fakes/rig.h"
 #include "fakes/vcd_reader.h"
-#include "link/bring_up.h"
 #include "link/exchange.h"
-#include "link/pins.h"
+#include "link/link_port.h"
 #include "platform/linux/emergency.h"
-#include "platform/linux/trace_backend.h"
-#include "platform/reporting_port.h"
+#include "platform/linux/system_clock.h"
+#include "platform/linux/trace_port.h"
+#include "platform/port.h"
+#include "upload/bring_up_screen.h"
 
 namespace lpt {
 namespace {
 
-using testing::FakeBackend;
+using testing::FakePort;
 using testing::read_vcd;
 using testing::Rig;
 using testing::VcdDump;
 
 /// Moves by `step` ns at every reading; a step of 0 stands still.
-class SteppingClock final : public NanosecondClock {
+class SteppingClock final : public MonotonicClock {
  public:
   explicit SteppingClock(std::int64_t step) : step_(step) {}
   std::int64_t now_ns() override { return now_ += step_; }
@@ -46,21 +48,16 @@ struct TraceFixture : ::testing::Test {
   }
   void TearDown() override { ::unlink(path.c_str()); }
 
-  std::unique_ptr<PortBackend> traced(std::int64_t clock_step = 7,
-                                      const LinkPins& pins = pins::kLinkPins) {
-    return traced_to(path, clock_step, pins);
-  }
+  std::unique_ptr<Port> traced(std::int64_t clock_step = 7) { return traced_to(path, clock_step); }
   /// A trace into `where`, which TearDown leaves alone.
-  std::unique_ptr<PortBackend> traced_to(const std::string& where, std::int64_t clock_step = 7,
-                                         const LinkPins& pins = pins::kLinkPins) {
-    auto backend = std::make_unique<FakeBackend>();
+  std::unique_ptr<Port> traced_to(const std::string& where, std::int64_t clock_step = 7) {
+    auto backend = std::make_unique<FakePort>();
     fake = backend.get();
-    return make_trace_backend(std::move(backend), where, pins,
-                              std::make_unique<SteppingClock>(clock_step));
+    return make_trace_port(std::move(backend), where, std::make_unique<SteppingClock>(clock_step));
   }
 
   std::string path;
-  FakeBackend* fake = nullptr;  // owned by the trace
+  FakePort* fake = nullptr;  // owned by the trace
 };
 
 const std::vector<int> kHandshakeBeginning = {8, 0, 2, 0};
@@ -75,25 +72,19 @@ std::vector<int> handshake_writes() {
 }
 
 /// The link over a traced adapter, with an error report of its own.
-struct LinkOver {
-  explicit LinkOver(PortBackend& backend) : port(backend, errors), link(port, delay) {}
-  testing::FakeConsole console;
-  testing::FakeKeyboard keyboard;
-  testing::MemoryFiles files;
-  Termination termination{files};
-  ErrorReport errors{console, keyboard, termination};
-  ReportingPort port;
-  DelayUnit delay;
+struct LinkOver : testing::ReportingFakes {
+  explicit LinkOver(Port& backend) : port(backend, errors), link(port, delay) {}
+  testing::SteppingMonotonicClock unit_clock;
+  testing::FakeSignalChecks signals;
+  DelayUnit delay{signals, unit_clock};
+  LinkPort port;
   Link link;
 };
 
 void drive_handshake(Link& link) {
-  link.port().port_out(data_port, 8);
-  for (std::uint8_t pulse : {0, 2, 0}) link.port().port_out(data_port, pulse);
-  const std::int16_t request = 0xA0;
-  float reply = -1;
-  link.exchange_byte(request, reply);
-  EXPECT_EQ(reply, 128.0f);
+  link.drive(8);
+  link.lone_pulse();
+  EXPECT_EQ(link.exchange_byte(0xA0), 0x80);
 }
 
 TEST_F(TraceFixture, AHandshakeReadsBackAsTheWritesAndSamplesTheLinkMade) {
@@ -194,20 +185,30 @@ TEST_F(TraceFixture, ReleaseRecordsTheLinesGoingLowOnlyWhenOneWasHigh) {
   }
 }
 
-TEST_F(TraceFixture, TheSingleLinesAreTheBitsThePinsName) {
-  // Data out on bit 2, the clock on bit 7, data in on status bit 3.
-  auto trace = traced(7, LinkPins{0x04, 0x80, 0x08});
-  fake->status = [](int read) -> std::uint8_t { return read == 0 ? 0x08 : 0xF7; };
-  ASSERT_FALSE(trace->open());
-  for (std::uint8_t value : {0x04, 0x84, 0x03, 0x80}) ASSERT_FALSE(trace->write_data(value));
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(trace->read_status().ok());
+TEST_F(TraceFixture, AWaveformPlayedWholeIsRecordedStepByStepAtTheTimesOfItsUnits) {
+  // The clock stands still: every time comes from the units.
+  auto trace = traced(0);
+  fake->plays = true;
+  fake->status = [](int read) -> std::uint8_t { return read == 0 ? 0xF8 : 0xD8; };
+  LinkOver over(*trace);
+  drive_handshake(over.link);
   trace->release();
+  ASSERT_EQ(fake->played.size(), 2u) << "the pulse and the exchange, each whole";
+  const std::int64_t unit = fake->play_units_ns[0];
+  ASSERT_GT(unit, 0);
+
   VcdDump dump = read_vcd(path);
   ASSERT_EQ(dump.problem, "");
-  EXPECT_EQ(dump.values("data_out"), (std::vector<int>{1, 0}));
-  EXPECT_EQ(dump.values("clock"), (std::vector<int>{0, 1, 0, 1, 0}));
-  EXPECT_EQ(dump.values("data_in"), (std::vector<int>{1, 0}));
-  EXPECT_EQ(dump.values("data"), (std::vector<int>{0x04, 0x84, 0x03, 0x80, 0}));
+  EXPECT_EQ(dump.values("data"), handshake_writes());
+  EXPECT_EQ(dump.values("data_in"), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0}));
+  // Within the exchange: the first sample two units after its first write,
+  // the next three units after that.
+  const std::vector<std::int64_t> reads = dump.times("status");
+  ASSERT_EQ(reads.size(), 8u);
+  const std::vector<std::int64_t> writes = dump.times("data");
+  ASSERT_EQ(writes.size(), handshake_writes().size());
+  EXPECT_EQ(reads[0] - writes[4], 2 * unit);
+  EXPECT_EQ(reads[1] - reads[0], 3 * unit);
 }
 
 TEST_F(TraceFixture, ASignalWritesOutWhatWasTracedSoFar) {
@@ -313,14 +314,11 @@ TEST_F(TraceFixture, TheAdaptersOwnFailuresPassThroughUnrecorded) {
 }
 
 TEST_F(TraceFixture, TheSimulatedDeviceLinksAtTheFirstAttemptThroughTheTrace) {
-  Result<std::unique_ptr<PortBackend>> sim = make_simulated_backend("");
-  ASSERT_TRUE(sim.ok());
-  auto trace =
-      make_trace_backend(std::move(sim.value()), path, pins::kLinkPins, make_monotonic_clock());
+  auto trace = make_trace_port(std::make_unique<SimulatedPort>(SimOptions{}, "sim"), path,
+                               make_monotonic_clock());
   EXPECT_EQ(trace->describe(), "sim, signal trace to " + path);
-  LinkOver side(*trace);
-  Rig rig(side.port);
-  bring_up_link(rig.platform, rig.delay, rig.link);
+  Rig rig(*trace);
+  bring_up_on_screen(rig.run_context);
   EXPECT_NE(rig.console.row_text(5).find("Uplink established."), std::string::npos);
   trace->release();
 

@@ -1,4 +1,4 @@
-// The ppdev backend over faked system calls: the order in which a port is
+// The ppdev port over faked system calls: the order in which a port is
 // taken and given back, and the message for every refusal.
 
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@ namespace {
 using testing::FakePpdevCalls;
 
 struct PpdevFixture : ::testing::Test {
-  std::unique_ptr<PortBackend> make(const std::string& path = "/dev/parport0") {
-    return make_ppdev_backend_on(path, std::make_unique<FakePpdevCalls>(calls));
+  std::unique_ptr<Port> make(const std::string& path = "/dev/parport0") {
+    return make_ppdev_port_on(path, std::make_unique<FakePpdevCalls>(calls));
   }
   FakePpdevCalls::State calls;
 };
@@ -211,7 +211,7 @@ TEST_F(PpdevFixture, ASignalSetsTheLinesLowAndGivesTheClaimBack) {
 }
 
 TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
-  std::unique_ptr<PortBackend> port;
+  std::unique_ptr<Port> port;
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
@@ -229,7 +229,7 @@ TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
 }
 
 TEST_F(PpdevFixture, AClaimRefusedOnContinuingFailsEveryLaterAccess) {
-  std::unique_ptr<PortBackend> port;
+  std::unique_ptr<Port> port;
   const std::string refused = "claiming /dev/parport0 again after the run was stopped: refused";
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
@@ -304,10 +304,10 @@ TEST_F(PpdevFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
       SCOPED_TRACE("write " + std::to_string(write) + (after ? ", after it" : ", before it"));
       calls = {};
       std::optional<std::uint8_t> lines_at_exit;
-      std::unique_ptr<PortBackend> port;
+      std::unique_ptr<Port> port;
       EXPECT_TRUE(testing::passes_across_stop_and_continue(
           [&] {
-            port = make_ppdev_backend_on("/dev/parport0", std::make_unique<SignalAtWrite>(
+            port = make_ppdev_port_on("/dev/parport0", std::make_unique<SignalAtWrite>(
                                                               calls, write, after, lines_at_exit));
             return !port->open() && !port->write_data(3);
           },

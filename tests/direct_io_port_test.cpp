@@ -13,7 +13,7 @@
 
 #include "fakes/fake_identity.h"
 #include "fakes/stopped_child.h"
-#include "platform/linux/direct_io_backend.h"
+#include "platform/linux/direct_io_port.h"
 #include "platform/linux/emergency.h"
 
 namespace lpt {
@@ -60,9 +60,9 @@ TEST(IoBase, RefusesWhatIsNotABaseSayingWhy) {
 }
 
 struct DirectIoFixture : ::testing::Test {
-  std::unique_ptr<PortBackend> make(std::uint16_t base = 0x378, int permit_errno = 0) {
+  std::unique_ptr<Port> make(std::uint16_t base = 0x378, int permit_errno = 0) {
     identity.log = &log;
-    return make_direct_io_backend(base,
+    return make_direct_io_port(base,
                                   std::make_unique<FakePortInstructions>(log, permit_errno, 0xD8),
                                   std::make_unique<FakeIdentity>(identity));
   }
@@ -127,7 +127,7 @@ TEST_F(DirectIoFixture, ASignalSetsTheLinesLowAndKeepsTheAccess) {
 }
 
 TEST_F(DirectIoFixture, AStoppedRunGoesOnWithTheLinesAsTheyWereAtTheStop) {
-  std::unique_ptr<PortBackend> port;
+  std::unique_ptr<Port> port;
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
@@ -181,10 +181,10 @@ TEST_F(DirectIoFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
     for (bool after : {false, true}) {
       SCOPED_TRACE("write " + std::to_string(write) + (after ? ", after it" : ", before it"));
       std::optional<std::uint8_t> lines_at_exit;
-      std::unique_ptr<PortBackend> port;
+      std::unique_ptr<Port> port;
       EXPECT_TRUE(testing::passes_across_stop_and_continue(
           [&] {
-            port = make_direct_io_backend(
+            port = make_direct_io_port(
                 0x378, std::make_unique<SignalAtWrite>(write, after, lines_at_exit),
                 std::make_unique<FakeIdentity>(identity));
             return !port->open() && !port->write_data(3);

@@ -1,0 +1,129 @@
+#pragma once
+// An adapter without hardware, for every test that needs a port: it records
+// what is written and read, answers reads from a function of the read's
+// number (or passes both on to another port), can be made to refuse from a
+// chosen write or read on, can play whole waveforms, and calls a hook at
+// each access.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/port.h"
+
+namespace lpt::testing {
+
+class FakePort final : public Port {
+ public:
+  Status open() override {
+    ++opens;
+    if (open_error) return open_error;
+    if (target != nullptr) {
+      if (Status failed = target->open()) return failed;
+    }
+    is_open = true;
+    return std::nullopt;
+  }
+
+  Status write_data(std::uint8_t value) override {
+    if (write_error && writes.size() >= write_error_from) return write_error;
+    if (on_write) on_write(writes.size(), value);
+    if (target != nullptr) {
+      if (Status failed = target->write_data(value)) {
+        if (!keep_going_after_target_failures) return failed;
+        target_failures.push_back(failed->location);
+      }
+    }
+    writes.push_back(value);
+    accesses.push_back('w');
+    data = value;
+    return std::nullopt;
+  }
+
+  Result<std::uint8_t> read_status() override {
+    if (read_error && reads >= read_error_from) return *read_error;
+    if (on_read) on_read(reads);
+    std::uint8_t value = status ? status(reads) : 0;
+    if (target != nullptr) {
+      Result<std::uint8_t> read = target->read_status();
+      if (!read.ok()) return read;
+      value = read.value();
+    }
+    ++reads;
+    accesses.push_back('r');
+    return value;
+  }
+
+  bool plays_waveforms() const override { return plays; }
+
+  /// Records the waveform and its unit, then plays it on this port itself,
+  /// step by step and without waiting, so that writes, reads and the target
+  /// see what a chip would have driven and sampled.
+  Status play(const Waveform& waveform, std::int64_t unit_ns,
+              std::span<std::uint8_t> samples) override {
+    played.push_back(waveform);
+    play_units_ns.push_back(unit_ns);
+    std::size_t taken = 0;
+    for (const Waveform::Step& step : waveform) {
+      if (Status failed = write_data(step.data)) return failed;
+      if (!step.sample) continue;
+      Result<std::uint8_t> read = read_status();
+      if (!read.ok()) return read.error();
+      samples[taken++] = read.value();
+    }
+    return std::nullopt;
+  }
+
+  void release() override {
+    ++releases;
+    if (is_open && !writes.empty()) left = 0;
+    if (target != nullptr) target->release();
+    is_open = false;
+  }
+  std::string describe() const override { return name; }
+
+  std::string name = "fake";
+  /// When set (not owned), every access also goes to it, and its answers
+  /// are this port's.
+  Port* target = nullptr;
+  /// Status register at read number n (0-based); 0 when unset.
+  std::function<std::uint8_t(int)> status;
+  /// Called before write number n (0-based) with its value, and before read
+  /// number n: the place for a test to act in the middle of a run.
+  std::function<void(std::size_t n, std::uint8_t value)> on_write;
+  std::function<void(int n)> on_read;
+  /// True: a failed write of the target is kept in target_failures and the
+  /// write goes on as if it had worked (to see what follows a failure).
+  bool keep_going_after_target_failures = false;
+  std::vector<std::string> target_failures;
+  /// True: the port takes whole waveforms (Port::play).
+  bool plays = false;
+
+  std::optional<PlatformError> open_error;
+  /// Returned by write number `write_error_from` (0-based) and every later one.
+  std::optional<PlatformError> write_error;
+  std::size_t write_error_from = 0;
+  /// Returned by read number `read_error_from` (0-based) and every later one.
+  std::optional<PlatformError> read_error;
+  int read_error_from = 0;
+
+  /// The writes that succeeded, in order, and the last of them.
+  std::vector<std::uint8_t> writes;
+  std::uint8_t data = 0;
+  /// How many reads succeeded.
+  int reads = 0;
+  /// 'w' for each write, 'r' for each read, in order.
+  std::string accesses;
+  /// Every waveform handed to play(), with its unit.
+  std::vector<Waveform> played;
+  std::vector<std::int64_t> play_units_ns;
+  int opens = 0;
+  int releases = 0;
+  bool is_open = false;
+  /// The data register as release() leaves it (every line low), once written.
+  std::optional<std::uint8_t> left;
+};
+
+}  // namespace lpt::testing
