@@ -17,6 +17,7 @@ trace is read in constant memory. Python 3 standard library only.
 """
 
 from collections import namedtuple
+from itertools import chain
 from contextlib import contextmanager
 
 # t: nanoseconds since the trace was opened. data and status are the whole
@@ -76,7 +77,7 @@ class Trace:
                     elif keyword == "$upscope" and scopes:
                         scopes.pop()
                     elif keyword == "$var" and len(tokens) >= 4 and scopes == ["lpt"]:
-                        kind, width, ident, var_name = tokens[:4]
+                        _, width, ident, var_name = tokens[:4]
                         found[var_name] = (ident, width)
                     elif keyword == "$timescale":
                         timescale = "".join(tokens)
@@ -115,7 +116,7 @@ class Trace:
                 known.update({f"b{v:08b} {ident}\n": (code, v) for v in range(256)})
         lookup = known.get
         data_out = clock = data_in = None
-        t = previous_t = -1
+        t = previous_t = time_line = -1
         step_code = byte = None  # the step's data or status byte, once seen
         number = self._line_number
         for line in self._lines:
@@ -136,14 +137,19 @@ class Trace:
                 continue
             if not line.endswith("\n"):
                 self.cut_off = True
+                if line.startswith("#") and byte is not None:
+                    # Only the next time is cut: the access before it is whole.
+                    yield (_new(Write, (t, byte, data_out, clock)) if step_code == _DATA
+                           else _new(Read, (t, byte, data_in)))
                 break
             if line[0] == "#":
                 if byte is not None:
                     yield (_new(Write, (t, byte, data_out, clock)) if step_code == _DATA
                            else _new(Read, (t, byte, data_in)))
                 elif t > 0 and step_code is None:
-                    damaged(number - 1, f"time {t} holds no access")
+                    damaged(time_line, f"time {t} holds no access")
                 step_code = byte = None
+                time_line = number
                 try:
                     t = int(line[1:])
                 except ValueError:
@@ -180,7 +186,7 @@ class Trace:
         """Yields (name, level) for each change of data_out or clock and each
         data_in read in the lines not yet read, to the end, skipping the
         rest: a quick pass for a caller that has left accesses() early, some
-        eight times faster. Sets cut_off as accesses() would."""
+        five times faster. Sets cut_off as accesses() would."""
         changes = {}
         for ident, name in self._ids.items():
             if VARIABLES[name] == 1:
@@ -205,4 +211,6 @@ def open_trace(path):
     except OSError as e:
         raise TraceError(f"{path}: cannot open the trace: {e.strerror}") from None
     with f:
-        yield Trace(f, path)
+        # A first line is read with a limit: a large file that is not text
+        # may have no line end for megabytes.
+        yield Trace(chain([f.readline(4096)], f), path)
