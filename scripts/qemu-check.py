@@ -8,6 +8,8 @@ Prints one verdict line per check; exit status 0 only when all hold.
 import re
 import sys
 
+from lptsend_vcd import Trace, TraceError, Write
+
 FAILED_LINE = " ! Failed to initialise link. Check the hardware."
 IDLE_STATUS = 0xD8  # the emulated port's status register: pin 12 (bit 5) low
 ATTEMPTS = 8
@@ -70,26 +72,19 @@ def register_accesses(text):
     return accesses
 
 
-def vcd_values(lines):
-    """{variable name: [values after time 0]} of a Value Change Dump."""
-    names, values, time, in_header = {}, {}, 0, True
-    for line in lines:
-        words = line.split()
-        if not words:
-            continue
-        if in_header:
-            if words[0] == "$var" and len(words) >= 5:
-                names[words[3]] = words[4]
-                values[words[4]] = []
-            in_header = words[0] != "$enddefinitions"
-            continue
-        if words[0].startswith("#"):
-            time = int(words[0][1:])
-        elif time > 0 and words[0].startswith("b") and len(words) == 2:
-            values[names[words[1]]].append(int(words[0][1:], 2))
-        elif time > 0 and words[0][0] in "01" and words[0][1:] in names:
-            values[names[words[0][1:]]].append(int(words[0][0]))
-    return values
+def traced_accesses(lines):
+    """The data bytes written and the data_in levels read, in order, in the
+    guest's signal trace (`lines` without their newlines); raises TraceError."""
+    trace = Trace((line + "\n" for line in lines), "the guest's signal trace")
+    writes, samples = [], []
+    for access in trace.accesses():
+        if isinstance(access, Write):
+            writes.append(access.data)
+        else:
+            samples.append(access.data_in)
+    if trace.cut_off:
+        raise TraceError(f"{trace.name} is cut off after {len(writes)} writes")
+    return writes, samples
 
 
 def judge_lptsend_run(runs, name, backend):
@@ -136,10 +131,13 @@ def main():
 
     runs = guest_runs(guest)
     judge_lptsend_run(runs, "ppdev", "/dev/parport0")
-    vcd = vcd_values(re.findall(r"QEMU-TEST vcd (.*?)\r?$", guest, re.M))
-    check(vcd.get("data") == BRING_UP and vcd.get("data_in") == [0] * (8 * ATTEMPTS),
-          "the guest's signal trace (LPTSEND_TRACE) of the /dev/parport0 run shows the same writes",
-          f"{len(vcd.get('data', []))} data writes, {len(vcd.get('data_in', []))} samples")
+    what = "the guest's signal trace (LPTSEND_TRACE) of the /dev/parport0 run shows the same writes"
+    try:
+        writes, samples = traced_accesses(re.findall(r"QEMU-TEST vcd (.*?)\r?$", guest, re.M))
+        check(writes == BRING_UP and samples == [0] * (8 * ATTEMPTS), what,
+              f"{len(writes)} data writes, {len(samples)} samples")
+    except TraceError as e:
+        check(False, what, str(e))
     judge_lptsend_run(runs, "io", "io:0x378")
     status, lines = runs.get("probe", (None, []))
     check(status == 0 and "Inputs, status register 0xD8:" in lines,
