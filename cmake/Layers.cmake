@@ -60,3 +60,15 @@ endfunction()
 # Every layer's root, for the tests, benchmarks and fuzzers, which may look
 # at any of them.
 set(LPTSEND_ALL_LAYERS platform platform_linux device link upload program)
+
+# lptsend_layer_check(NAME LAYER SOURCE WILL_FAIL): a test that compiles
+# SOURCE with exactly the include paths of layer LAYER; with WILL_FAIL the
+# compile must fail (an include across the graph), else succeed.
+function(lptsend_layer_check name layer source will_fail)
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
+                   "-I$<JOIN:$<TARGET_PROPERTY:lptsend_${layer},INCLUDE_DIRECTORIES>,;-I>"
+                   ${CMAKE_SOURCE_DIR}/cmake/layer_check/${source}
+           COMMAND_EXPAND_LISTS)
+  set_tests_properties(${name} PROPERTIES WILL_FAIL ${will_fail})
+endfunction()
