@@ -39,8 +39,7 @@ Result<SimOptions> parse_sim_options(std::string_view text) {
 
   const std::string setting = "LPTSEND_PORT=sim:" + std::string(text);
   auto refuse = [&](const std::string& what) {
-    return PlatformError{ErrorCode::BadFileName,
-                         setting + ": " + what + " (known: " + kKnownOptions + ")"};
+    return bad_setting(setting + ": " + what + " (known: " + kKnownOptions + ")");
   };
 
   std::size_t start = 0;

@@ -34,6 +34,9 @@ class SimulatedPort final : public Port {
   std::string describe() const override { return description_; }
 
   const SimulatedDevice& device() const { return device_; }
+  /// From now on release() tells no wire-rule breach: for a user that is
+  /// not the link (the cable check sets lines one by one as it is told).
+  void keep_breaches_untold() { breaches_told_ = true; }
 
  private:
   std::unique_ptr<ByteFile> record_;  // before device_, which refers to it

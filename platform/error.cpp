@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace lpt {
 
@@ -43,6 +44,14 @@ ErrorCode error_code_for_errno(int errno_value) {
     case ENOMEDIUM: return ErrorCode::DiskNotReady;
     default: return ErrorCode::DeviceIoError;
   }
+}
+
+const char* error_label(const PlatformError& error) {
+  return error.label != nullptr ? error.label : error_message(error.code);
+}
+
+PlatformError bad_setting(std::string location) {
+  return PlatformError{ErrorCode::BadFileName, std::move(location), "Bad port setting"};
 }
 
 PlatformError errno_error(int errno_value, const std::string& what) {

@@ -34,7 +34,17 @@ struct PlatformError {
   ErrorCode code;
   /// Operation, object and reason; never empty.
   std::string location;
+  /// What the error report calls it, when error_message(code) would say the
+  /// wrong thing (a port setting is no file name); null: that message.
+  const char* label = nullptr;
 };
+
+/// The label an error report shows: error.label, else error_message(code).
+const char* error_label(const PlatformError& error);
+
+/// A PlatformError for a setting the user gave (LPTSEND_PORT and the like):
+/// number 64, shown as "Bad port setting".
+PlatformError bad_setting(std::string location);
 
 /// Maps an errno value from a file operation to the error number the
 /// original system would have raised for it.

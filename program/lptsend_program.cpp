@@ -35,7 +35,7 @@ constexpr const char* kUsage =
 int run_lptsend_program(int argc, char** argv) {
   if (auto answered = answer_information_request(argc, argv, "lptsend", kUsage)) return *answered;
 
-  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend");
+  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend", PortUser::Link);
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
   int status = static_cast<int>(ExitStatus::PlatformFailure);
   {

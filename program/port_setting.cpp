@@ -25,10 +25,9 @@ Result<PortSetting> parse_port_setting(const char* port, const char* trace) {
     if (!options.ok()) return options.error();
     setting.adapter = SimulatedSetting{options.value()};
   } else {
-    return PlatformError{ErrorCode::BadFileName,
-                         "LPTSEND_PORT='" + setting.text +
-                             "': use a ppdev device such as /dev/parport0, io:0xBASE "
-                             "(for example io:0x378) or sim"};
+    return bad_setting("LPTSEND_PORT='" + setting.text +
+                       "': use a ppdev device such as /dev/parport0, io:0xBASE "
+                       "(for example io:0x378) or sim");
   }
   return setting;
 }

@@ -8,10 +8,16 @@
 
 namespace lpt {
 
+/// Who drives the port: the link, which keeps the wire's rules, or the
+/// cable check, which sets single lines as the user asks.
+enum class PortUser { Link, Probe };
+
 /// The adapter `setting` names, not yet opened, wrapped in a signal trace
 /// to setting.trace_path when that is not empty (the trace file is opened
-/// with the port, in open()). Refused with a message where the adapter
+/// with the port, in open()). For the probe the simulated device tells no
+/// breach of the link's rules. Refused with a message where the adapter
 /// cannot be made here (direct I/O on a processor without I/O ports).
-Result<std::unique_ptr<Port>> make_port(const PortSetting& setting);
+Result<std::unique_ptr<Port>> make_port(const PortSetting& setting,
+                                        PortUser user = PortUser::Link);
 
 }  // namespace lpt

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/console/cp437.h"
 #include "upload/termination.h"
 #include "platform/linux/system_signal_checks.h"
 #include "program/probe_screen.h"
@@ -103,11 +104,14 @@ int run_probe_program(int argc, char** argv) {
     return *answered;
   }
   if (argc > 1) {
+    // Control bytes shown as '?': the argument cannot move the cursor.
+    std::fprintf(stderr, "lptsend-probe: unknown argument '%s' (it takes none)\n",
+                 screen_text(argv[1], TextEncoding::EightBit).c_str());
     std::fputs(kUsage, stderr);
     return 64;
   }
 
-  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend-probe");
+  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend-probe", PortUser::Probe);
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
   SystemSession& system = *started;
   // The live display's pause is its check point: a signal ends the run or

@@ -48,7 +48,7 @@ std::optional<int> answer_information_request(int argc, char** argv, const char*
   return std::nullopt;
 }
 
-Result<std::unique_ptr<SystemSession>> SystemSession::start() {
+Result<std::unique_ptr<SystemSession>> SystemSession::start(PortUser user) {
   install_signal_handlers();
   const std::unique_ptr<IdentityCalls> identity = make_system_identity_calls();
   const bool privileged = holds_set_id_privilege(*identity);
@@ -56,7 +56,7 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start() {
   std::unique_ptr<SystemSession> session(new SystemSession());
   Result<PortSetting> setting = port_setting_from_environment();
   Result<std::unique_ptr<Port>> made =
-      setting.ok() ? make_port(setting.value()) : Result<std::unique_ptr<Port>>(setting.error());
+      setting.ok() ? make_port(setting.value(), user) : Result<std::unique_ptr<Port>>(setting.error());
   if (made.ok()) {
     session->port_ = std::move(made.value());
     session->port_name_ = session->port_->describe();
@@ -88,15 +88,19 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start() {
   return session;
 }
 
-std::unique_ptr<SystemSession> SystemSession::start_or_explain(const char* program) {
-  Result<std::unique_ptr<SystemSession>> started = start();
+std::unique_ptr<SystemSession> SystemSession::start_or_explain(const char* program,
+                                                              PortUser user) {
+  Result<std::unique_ptr<SystemSession>> started = start(user);
   if (started.ok()) return std::move(started.value());
-  std::fprintf(stderr, "%s: %s (%s)\n", program, error_message(started.error().code),
+  std::fprintf(stderr, "%s: %s (%s)\n", program, error_label(started.error()),
                started.error().location.c_str());
   return nullptr;
 }
 
 SystemSession::~SystemSession() {
+  platform_.reset();
+  keyboard_.reset();
+  console_.reset();
   if (port_) port_->release();
 }
 

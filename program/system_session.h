@@ -13,6 +13,7 @@
 #include "platform/linux/system_signal_checks.h"
 #include "platform/platform.h"
 #include "platform/port.h"
+#include "program/port_setup.h"
 
 namespace lpt {
 
@@ -32,11 +33,14 @@ class SystemSession {
   /// keyboard, clock and files are made. Fails when the privilege could not
   /// be given up (the program must then stop without doing anything) or the
   /// terminal's clean-up could not be prepared.
-  static Result<std::unique_ptr<SystemSession>> start();
+  static Result<std::unique_ptr<SystemSession>> start(PortUser user = PortUser::Link);
   /// start(), or, when it fails, "<program>: <message> (<location>)" on
   /// standard error and nullptr: the program then ends with status 5.
-  static std::unique_ptr<SystemSession> start_or_explain(const char* program);
-  /// Gives the adapter back, then the terminal is restored.
+  static std::unique_ptr<SystemSession> start_or_explain(const char* program,
+                                                         PortUser user = PortUser::Link);
+  /// Restores the terminal, then gives the adapter back (lines low): what
+  /// the adapter tells on standard error at its release then stands below
+  /// the program's last line, not on the shell's.
   ~SystemSession();
 
   /// Console, keyboard, clock, files and signals, as one bundle.

@@ -70,6 +70,7 @@ void expect_refused(const char* port, const std::string& says) {
   Result<std::unique_ptr<Port>> made = port_of(port, "/tmp/never-opened.vcd");
   ASSERT_FALSE(made.ok()) << port;
   EXPECT_NE(made.error().location.find(says), std::string::npos) << made.error().location;
+  EXPECT_STREQ(error_label(made.error()), "Bad port setting") << "no file name: " << port;
 }
 
 /// Builds without port I/O instructions refuse even a well-formed io: setting

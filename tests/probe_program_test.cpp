@@ -11,6 +11,8 @@
 #include "fakes/fake_port.h"
 #include "fakes/reporting_fakes.h"
 #include "link/link_port.h"
+#include "program/port_setting.h"
+#include "program/port_setup.h"
 #include "program/probe_program.h"
 #include "program/probe_screen.h"
 
@@ -187,6 +189,36 @@ TEST(Probe, APortThatCannotBeUsedEndsThroughTheErrorReportUnderTheTitle) {
   EXPECT_EQ(probe.console.row_text(2), "Device unavailable (opening /dev/parport3: gone)");
   EXPECT_EQ(probe.console.row_text(3), "Hit any key to return to system");
   EXPECT_TRUE(fake.writes.empty());
+}
+
+TEST(ProbeProgram, AnUnknownArgumentIsNamedBeforeTheUsage) {
+  char name[] = "lptsend-probe";
+  char bogus[] = "--bogus\x1b[2J";
+  char* argv[] = {name, bogus, nullptr};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_probe_program(2, argv), 64);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told.rfind("lptsend-probe: unknown argument '--bogus?[2J' (it takes none)\n", 0), 0u)
+      << told;
+  EXPECT_NE(told.find("Usage: lptsend-probe"), std::string::npos) << told;
+}
+
+TEST(ProbeProgram, TheSimulatedDeviceHoldsOnlyTheLinkToTheLinksWireRules) {
+  // Both outputs low at once after 0x03: a breach for the link, a key for
+  // the probe.
+  for (const PortUser user : {PortUser::Link, PortUser::Probe}) {
+    Result<PortSetting> setting = parse_port_setting("sim", nullptr);
+    ASSERT_TRUE(setting.ok());
+    Result<std::unique_ptr<Port>> port = make_port(setting.value(), user);
+    ASSERT_TRUE(port.ok());
+    ASSERT_FALSE(port.value()->open());
+    ASSERT_FALSE(port.value()->write_data(0x03));
+    ASSERT_FALSE(port.value()->write_data(0x00));
+    ::testing::internal::CaptureStderr();
+    port.value()->release();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.empty(), user == PortUser::Probe) << told;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "fakes/fake_console.h"
-#include "upload/command_tail.h"
 #include "platform/console/text.h"
+#include "upload/command_tail.h"
 
 namespace lpt {
 namespace {
+
+TEST(LinesBrokenAtBlanks, BreaksBeforeTheRowIsFullAndNeverInsideAWord) {
+  const std::string word79(79, 'w');
+  const std::string word80(80, 'w');
+  const std::string word85(85, 'w');
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"short", {"short"}},
+      {word80, {word80}},                                    // exactly a row: one line
+      {word79.substr(1) + " x", {word79.substr(1) + " x"}},  // 80 with a blank: one line
+      {word79 + " x", {word79, "x"}},                        // 81: the blank is the break
+      {"There is no such port, or the ppdev module is not loaded: run 'modprobe ppdev' now",
+       {"There is no such port, or the ppdev module is not loaded: run 'modprobe ppdev'", "now"}},
+      {"a " + word85 + " b", {"a", word85, "b"}},  // too long for a row: its own line
+      {word85, {word85}},
+      {word85 + " tail", {word85, "tail"}},
+      {"", {""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lines_broken_at_blanks(c.text), c.lines) << c.text;
+  }
+}
 
 TEST(NumberText, BlankOrMinusThenDigits) {
   EXPECT_EQ(number_text(0), " 0");

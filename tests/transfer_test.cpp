@@ -171,11 +171,13 @@ TEST(TransferFile, FileThatShrinksWhileSentEndsThroughTheErrorReport) {
   EXPECT_EQ(t.run(), ExitStatus::PlatformFailure);
   // Bytes 0 to 499 were real; the read at 500 found the end.
   EXPECT_EQ(t.device.exchanges, 500);
+  // The report, broken at a blank before column 80.
   const auto& lines = t.rig.console.lines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2].rfind("Input past end of file (reading F.BIN: ", 0), 0u)
-      << lines[lines.size() - 2];
-  EXPECT_EQ(lines.back(), "Hit any key to return to system");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{
+                "Input past end of file (reading F.BIN: the file ended at byte 500 of 1000; it",
+                "became shorter while it was sent)", "Hit any key to return to system"}));
 }
 
 TEST(TransferFile, FileThatGrowsWhileSentEndsWithTheClosingZeroAfterItsFirstLength) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/console/text.h"
+
 namespace lpt {
 
 void Termination::end_program(ExitStatus status) {
@@ -12,7 +14,11 @@ void Termination::end_program(ExitStatus status) {
 
 void ErrorReport::show_and_end(const PlatformError& error) {
   if (console_.cursor_column() != 1) console_.print_line("");
-  console_.print_line(std::string(error_message(error.code)) + " (" + error.location + ")");
+  // Broken at blanks, so that no word is cut at the end of a row.
+  for (const std::string& line :
+       lines_broken_at_blanks(std::string(error_label(error)) + " (" + error.location + ")")) {
+    console_.print_line(line);
+  }
   console_.print_line("Hit any key to return to system");
   if (console_.is_interactive() && keyboard_.is_interactive()) {
     (void)keyboard_.wait_key();

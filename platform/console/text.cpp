@@ -28,6 +28,23 @@ std::string repeat_char(int count, char character) {
   return count > 0 ? std::string(static_cast<std::size_t>(count), character) : std::string();
 }
 
+std::vector<std::string> lines_broken_at_blanks(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  while (text.size() > width) {
+    // The last blank that leaves at most `width` characters before it.
+    std::size_t blank = text.rfind(' ', width);
+    if (blank == std::string_view::npos || blank == 0) {
+      // No blank in reach: the word runs on to the next blank (or the end).
+      blank = text.find(' ', width);
+      if (blank == std::string_view::npos) break;
+    }
+    lines.emplace_back(text.substr(0, blank));
+    text.remove_prefix(blank + 1);
+  }
+  lines.emplace_back(text);
+  return lines;
+}
+
 void print_number_line(Console& console, std::int64_t value) {
   console.print_text(number_text(value) + " ");
   console.print_line("");

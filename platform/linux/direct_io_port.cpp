@@ -15,7 +15,7 @@ namespace lpt {
 namespace {
 
 PlatformError bad_base(std::string_view text, const std::string& why) {
-  return {ErrorCode::BadFileName, "LPTSEND_PORT=io:" + std::string(text) + ": " + why};
+  return bad_setting("LPTSEND_PORT=io:" + std::string(text) + ": " + why);
 }
 
 class DirectIoPort final : public Port, private HeldLines::Raw {

@@ -46,12 +46,12 @@ TEST(HostileFile, AFileThatShrinksWhileSentEndsInTheErrorReportInputPastEndOfFil
   ASSERT_TRUE(session.wait_for_text(kHitAnyKey, kRunTimeout));
   session.send(" ");
   ASSERT_TRUE(session.exits_with(ProgramEnd::exited(5), kRunTimeout));
-  const std::string report =
-      "Input past end of file (reading DATA.BIN: the file ended at byte 0 of 6000; it became "
-      "shorter while it was sent)";
-  EXPECT_TRUE(session.wait_for_rows({"Opening file 'DATA.BIN'", "Uploading file...", session.row(8),
-                                     report.substr(0, 80), report.substr(80), kHitAnyKey, ""},
-                                    6, Duration(0)));
+  // The report is broken at a blank, not in the middle of a word.
+  EXPECT_TRUE(session.wait_for_rows(
+      {"Opening file 'DATA.BIN'", "Uploading file...", session.row(8),
+       "Input past end of file (reading DATA.BIN: the file ended at byte 0 of 6000; it",
+       "became shorter while it was sent)", kHitAnyKey, ""},
+      6, Duration(0)));
   EXPECT_TRUE(session.row(8).ends_with("% completed...")) << session.describe();
   EXPECT_TRUE(only_console_control_bytes(session.output()));
   EXPECT_EQ(session.modes_after(), session.modes_before());

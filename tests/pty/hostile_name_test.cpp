@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/console/text.h"
 #include "pty/expected_screen.h"
 #include "pty/programs.h"
 #include "pty/pty_session.h"
@@ -147,7 +148,7 @@ std::vector<std::string> expected_transcript(const Case& c,
     case Ending::ErrorReport:
       screen.print_line("Uploading file...");
       screen.print_line(" 0% completed...");
-      screen.print_line(c.failure);
+      for (const std::string& line : lines_broken_at_blanks(c.failure)) screen.print_line(line);
       screen.print_line(kHitAnyKey);
       break;
   }

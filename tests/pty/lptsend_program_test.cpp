@@ -38,7 +38,7 @@ constexpr const char* kStarting = "Initializing parallel port...";
 void expect_port_setting_report(const std::string& output) {
   EXPECT_TRUE(crlf_lines(output));
   EXPECT_TRUE(output.starts_with(std::string(kStarting) + "\r\n")) << escape_bytes(output);
-  EXPECT_NE(output.find("Bad file name"), std::string::npos) << escape_bytes(output);
+  EXPECT_NE(output.find("Bad port setting"), std::string::npos) << escape_bytes(output);
   EXPECT_NE(output.find("LPTSEND_PORT"), std::string::npos) << escape_bytes(output);
   EXPECT_TRUE(output.ends_with(kHitAnyKey + "\r\n")) << escape_bytes(output);
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << escape_bytes(output);
@@ -71,7 +71,7 @@ TEST(LptsendProgram, AnUnknownPortSettingEndsInTheErrorReportAfterAKey) {
   PtySession session(lptsend("nonsense", {"DATA.BIN"}));
   ASSERT_TRUE(session.wait_for_text(kHitAnyKey));
   EXPECT_EQ(session.row(1), kStarting) << session.describe();
-  EXPECT_TRUE(session.row(2).starts_with("Bad file name")) << session.describe();
+  EXPECT_TRUE(session.row(2).starts_with("Bad port setting")) << session.describe();
   EXPECT_TRUE(session.screen().shows("LPTSEND_PORT"));
   EXPECT_FALSE(session.modes_now().canonical());
 
