@@ -27,10 +27,10 @@ class SimulatedPort final : public Port {
   Status write_data(std::uint8_t value) override;
   Result<std::uint8_t> read_status() override { return device_.read_status(); }
   /// Nothing to drive: the device lives in this process. The record is
-  /// finished here, and the wire rules the PC broke, if any, are told once;
-  /// by then the screen is all the run has left to show, so both go to
-  /// standard error.
-  void release() override;
+  /// finished here (a failure is returned: the bytes the user asked for are
+  /// not all kept), and the wire rules the PC broke, if any, are told once
+  /// on standard error, since by then the screen is all the run has left.
+  Status release() override;
   std::string describe() const override { return description_; }
 
   const SimulatedDevice& device() const { return device_; }

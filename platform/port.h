@@ -62,7 +62,10 @@ class Port {
 
   /// Leaves every data line low (the clock with them) and gives the adapter
   /// back. Safe to call more than once, and after a failed or missing open.
-  virtual void release() = 0;
+  /// Fails when something the run asked to keep could not be kept to the
+  /// end (the simulated device's save file, a signal trace): the run then
+  /// did not do all it was asked. Later calls return nothing.
+  virtual Status release() = 0;
   /// What is being driven, for screens and error locations ("/dev/parport0").
   virtual std::string describe() const = 0;
 };

@@ -35,7 +35,8 @@ constexpr const char* kUsage =
 int run_lptsend_program(int argc, char** argv) {
   if (auto answered = answer_information_request(argc, argv, "lptsend", kUsage)) return *answered;
 
-  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend", PortUser::Link);
+  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain(
+      "lptsend", {PortUser::Link, typed_command_tail(argc, argv), command_tail(argc, argv)});
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
   int status = static_cast<int>(ExitStatus::PlatformFailure);
   {
@@ -55,9 +56,15 @@ int run_lptsend_program(int argc, char** argv) {
     // Every end closes the file; a signal's end throws without a close.
     (void)platform.files.close_all();
   }
-  // The session's end leaves the lines low, releases the port and gives the
-  // terminal back; a signal that came meanwhile still decides the status.
+  // The session's end gives the terminal back and leaves the lines low. A
+  // run that completed without all it was asked to keep (the simulated
+  // device's save file, the trace) failed; a signal that came meanwhile
+  // still decides the status.
+  const Status released = started->finish("lptsend");
   started.reset();
+  if (released && status == static_cast<int>(ExitStatus::Completed)) {
+    status = static_cast<int>(ExitStatus::PlatformFailure);
+  }
   return exit_status_after(status);
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 struct AdapterMaker {
   const PortSetting& setting;
-  PortUser user;
+  const PortContext& context;
 
   Result<std::unique_ptr<Port>> operator()(const PpdevSetting& ppdev) const {
     return make_ppdev_port(ppdev.device_path);
@@ -23,21 +23,25 @@ struct AdapterMaker {
   }
   Result<std::unique_ptr<Port>> operator()(const SimulatedSetting& sim) const {
     std::unique_ptr<ByteFile> save;
-    if (!sim.options.save_path.empty()) save = std::make_unique<SaveFile>(sim.options.save_path);
+    if (!sim.options.save_path.empty()) {
+      save = std::make_unique<SaveFile>(sim.options.save_path, context.guard, context.signals);
+    }
     auto port = std::make_unique<SimulatedPort>(sim.options, setting.text, std::move(save));
     // The probe is not the link: its single lines break the link's rules
     // on purpose.
-    if (user == PortUser::Probe) port->keep_breaches_untold();
+    if (context.user == PortUser::Probe) port->keep_breaches_untold();
     return std::unique_ptr<Port>(std::move(port));
   }
 };
 
 }  // namespace
 
-Result<std::unique_ptr<Port>> make_port(const PortSetting& setting, PortUser user) {
-  Result<std::unique_ptr<Port>> adapter = std::visit(AdapterMaker{setting, user}, setting.adapter);
+Result<std::unique_ptr<Port>> make_port(const PortSetting& setting, const PortContext& context) {
+  Result<std::unique_ptr<Port>> adapter =
+      std::visit(AdapterMaker{setting, context}, setting.adapter);
   if (!adapter.ok() || setting.trace_path.empty()) return adapter;
-  return make_trace_port(std::move(adapter.value()), setting.trace_path, make_monotonic_clock());
+  return make_trace_port(std::move(adapter.value()), setting.trace_path, make_monotonic_clock(),
+                         context.guard, context.signals);
 }
 
 }  // namespace lpt

@@ -111,7 +111,7 @@ int run_probe_program(int argc, char** argv) {
     return 64;
   }
 
-  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend-probe", PortUser::Probe);
+  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend-probe", {PortUser::Probe, "", ""});
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
   SystemSession& system = *started;
   // The live display's pause is its check point: a signal ends the run or
@@ -130,7 +130,13 @@ int run_probe_program(int argc, char** argv) {
   } catch (const RunEnded& ended) {
     status = ended.status;
   }
-  started.reset();  // the port and the terminal given back
+  // The terminal and the port given back; a trace not written to the end
+  // fails the run.
+  const Status released = started->finish("lptsend-probe");
+  started.reset();
+  if (released && status == static_cast<int>(ExitStatus::Completed)) {
+    status = static_cast<int>(ExitStatus::PlatformFailure);
+  }
   return exit_status_after(status);
 }
 

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "platform/linux/case_insensitive_path.h"
 #include "platform/linux/disk_files.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/privileges.h"
@@ -24,13 +26,25 @@ class RefusedPort final : public Port {
   Status open() override { return refusal_; }
   Status write_data(std::uint8_t) override { return refusal_; }
   Result<std::uint8_t> read_status() override { return refusal_; }
-  void release() override {}
+  Status release() override { return std::nullopt; }
   std::string describe() const override { return name_; }
 
  private:
   PlatformError refusal_;
   std::string name_;
 };
+
+/// Every path the upload name may open (as typed, upper-cased, or found in
+/// another case), for the guard: the run writes none of them.
+std::vector<std::string> names_of_the_upload(const std::string& typed, const std::string& tail) {
+  std::vector<std::string> names;
+  if (tail.empty()) return names;
+  names.push_back(typed);
+  names.push_back(tail);
+  const CaseResolution found = resolve_ignoring_case(tail);
+  if (found.outcome == CaseResolution::Outcome::Resolved) names.push_back(found.path);
+  return names;
+}
 
 }  // namespace
 
@@ -48,15 +62,21 @@ std::optional<int> answer_information_request(int argc, char** argv, const char*
   return std::nullopt;
 }
 
-Result<std::unique_ptr<SystemSession>> SystemSession::start(PortUser user) {
+Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest& request) {
   install_signal_handlers();
   const std::unique_ptr<IdentityCalls> identity = make_system_identity_calls();
   const bool privileged = holds_set_id_privilege(*identity);
 
   std::unique_ptr<SystemSession> session(new SystemSession());
+  session->guard_.protect_terminals();
+  for (const std::string& name : names_of_the_upload(request.typed_name, request.command_tail)) {
+    session->guard_.protect_file(name);
+  }
   Result<PortSetting> setting = port_setting_from_environment();
-  Result<std::unique_ptr<Port>> made =
-      setting.ok() ? make_port(setting.value(), user) : Result<std::unique_ptr<Port>>(setting.error());
+  const PortContext context{request.user, &session->guard_, &session->signals_};
+  Result<std::unique_ptr<Port>> made = setting.ok()
+                                           ? make_port(setting.value(), context)
+                                           : Result<std::unique_ptr<Port>>(setting.error());
   if (made.ok()) {
     session->port_ = std::move(made.value());
     session->port_name_ = session->port_->describe();
@@ -74,7 +94,7 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(PortUser user) {
   }
   if (Status failed = give_up_set_id_privilege(*identity)) return *failed;
 
-  session->files_ = make_disk_files();
+  session->files_ = make_disk_files(request.typed_name);
   Result<std::unique_ptr<Console>> console = make_system_console(session->signals_);
   if (!console.ok()) return console.error();
   session->console_ = std::move(console.value());
@@ -89,19 +109,27 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(PortUser user) {
 }
 
 std::unique_ptr<SystemSession> SystemSession::start_or_explain(const char* program,
-                                                              PortUser user) {
-  Result<std::unique_ptr<SystemSession>> started = start(user);
+                                                              const SessionRequest& request) {
+  Result<std::unique_ptr<SystemSession>> started = start(request);
   if (started.ok()) return std::move(started.value());
   std::fprintf(stderr, "%s: %s (%s)\n", program, error_label(started.error()),
                started.error().location.c_str());
   return nullptr;
 }
 
-SystemSession::~SystemSession() {
+Status SystemSession::finish(const char* program) {
   platform_.reset();
   keyboard_.reset();
   console_.reset();
-  if (port_) port_->release();
+  if (!port_) return std::nullopt;
+  Status failed = port_->release();
+  port_.reset();
+  if (failed) {
+    std::fprintf(stderr, "%s: %s (%s)\n", program, error_label(*failed), failed->location.c_str());
+  }
+  return failed;
 }
+
+SystemSession::~SystemSession() { (void)finish("lptsend"); }
 
 }  // namespace lpt

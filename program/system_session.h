@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/linux/output_guard.h"
 #include "platform/linux/system_signal_checks.h"
 #include "platform/platform.h"
 #include "platform/port.h"
@@ -23,6 +24,16 @@ namespace lpt {
 std::optional<int> answer_information_request(int argc, char** argv, const char* program,
                                               const char* usage);
 
+/// What a program asks of its session.
+struct SessionRequest {
+  PortUser user = PortUser::Link;
+  /// The upload name as the user typed it and as the command tail gives it
+  /// (upper-cased); empty for a program that uploads nothing. The files
+  /// they may open are never written by the run (OutputGuard).
+  std::string typed_name;
+  std::string command_tail;
+};
+
 class SystemSession {
  public:
   /// Installs the signal handlers (they only record; the session's signal
@@ -33,14 +44,18 @@ class SystemSession {
   /// keyboard, clock and files are made. Fails when the privilege could not
   /// be given up (the program must then stop without doing anything) or the
   /// terminal's clean-up could not be prepared.
-  static Result<std::unique_ptr<SystemSession>> start(PortUser user = PortUser::Link);
+  static Result<std::unique_ptr<SystemSession>> start(const SessionRequest& request = {});
   /// start(), or, when it fails, "<program>: <message> (<location>)" on
   /// standard error and nullptr: the program then ends with status 5.
   static std::unique_ptr<SystemSession> start_or_explain(const char* program,
-                                                         PortUser user = PortUser::Link);
-  /// Restores the terminal, then gives the adapter back (lines low): what
-  /// the adapter tells on standard error at its release then stands below
-  /// the program's last line, not on the shell's.
+                                                         const SessionRequest& request = {});
+  /// Restores the terminal, then gives the adapter back (lines low), once:
+  /// what is told on standard error from then on stands below the
+  /// program's last line, not on the shell's. A failure of the release (a
+  /// save file or trace not written to the end) is told there, as
+  /// "<program>: <message> (<location>)", and returned.
+  Status finish(const char* program);
+  /// finish(), when it has not been called.
   ~SystemSession();
 
   /// Console, keyboard, clock, files and signals, as one bundle.
@@ -62,6 +77,7 @@ class SystemSession {
  private:
   SystemSession() = default;
 
+  OutputGuard guard_;
   std::unique_ptr<Port> port_;
   std::string port_name_;
   std::unique_ptr<Files> files_;

@@ -209,7 +209,7 @@ TEST(ProbeProgram, TheSimulatedDeviceHoldsOnlyTheLinkToTheLinksWireRules) {
   for (const PortUser user : {PortUser::Link, PortUser::Probe}) {
     Result<PortSetting> setting = parse_port_setting("sim", nullptr);
     ASSERT_TRUE(setting.ok());
-    Result<std::unique_ptr<Port>> port = make_port(setting.value(), user);
+    Result<std::unique_ptr<Port>> port = make_port(setting.value(), {.user = user});
     ASSERT_TRUE(port.ok());
     ASSERT_FALSE(port.value()->open());
     ASSERT_FALSE(port.value()->write_data(0x03));

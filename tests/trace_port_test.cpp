@@ -211,18 +211,32 @@ TEST_F(TraceFixture, AWaveformPlayedWholeIsRecordedStepByStepAtTheTimesOfItsUnit
   EXPECT_EQ(reads[1] - reads[0], 3 * unit);
 }
 
-TEST_F(TraceFixture, ASignalWritesOutWhatWasTracedSoFar) {
-  auto trace = traced();
-  ASSERT_FALSE(trace->open());
-  for (std::uint8_t v : {8, 0, 2}) ASSERT_FALSE(trace->write_data(v));
-  EXPECT_TRUE(read_vcd(path).values("data").empty()) << "buffered, not yet written";
-  run_emergency_actions();
-  EXPECT_EQ(read_vcd(path).values("data"), (std::vector<int>{8, 0, 2}));
-
-  // A run that was only stopped goes on tracing into the same file.
-  ASSERT_FALSE(trace->write_data(0));
-  trace->release();
-  EXPECT_EQ(read_vcd(path).values("data"), (std::vector<int>{8, 0, 2, 0}));
+TEST_F(TraceFixture, TheLastResortWritesOutWhatWasTracedAndTheLinesGoingLow) {
+  struct Case {
+    std::vector<std::uint8_t> writes;
+    std::vector<int> data, clock, data_out;
+  } cases[] = {
+      // Stopped with the clock high: the trace must not end there.
+      {{8, 0, 2}, {8, 0, 2, 0}, {0, 1, 0}, {0}},
+      {{1, 3}, {1, 3, 0}, {0, 1, 0}, {1, 0}},
+      // Already low: nothing is added.
+      {{8, 0, 2, 0}, {8, 0, 2, 0}, {0, 1, 0}, {0}},
+  };
+  for (const Case& c : cases) {
+    auto trace = traced();
+    ASSERT_FALSE(trace->open());
+    for (std::uint8_t v : c.writes) ASSERT_FALSE(trace->write_data(v));
+    EXPECT_TRUE(read_vcd(path).values("data").empty()) << "buffered, not yet written";
+    run_emergency_actions();
+    VcdDump dump = read_vcd(path);
+    ASSERT_EQ(dump.problem, "");
+    EXPECT_EQ(dump.values("data"), c.data);
+    EXPECT_EQ(dump.values("clock"), c.clock);
+    EXPECT_EQ(dump.values("data_out"), c.data_out);
+    // The end that follows adds nothing more.
+    EXPECT_FALSE(trace->release());
+    EXPECT_EQ(read_vcd(path).values("data"), c.data);
+  }
 }
 
 TEST_F(TraceFixture, ALongRunIsWrittenWhole) {
@@ -266,23 +280,34 @@ TEST_F(TraceFixture, AWriteOfTheTraceThatFailsFailsTheAccessThatFilledTheBuffer)
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().location, kFullDeviceFailure);
 
-  ::testing::internal::CaptureStderr();
-  trace->release();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            std::string("lptsend: signal trace incomplete: ") + kFullDeviceFailure + "\n");
+  const Status released = trace->release();
+  ASSERT_TRUE(released);
+  EXPECT_EQ(released->location,
+            std::string("the signal trace is incomplete: ") + kFullDeviceFailure);
   EXPECT_EQ(fake->releases, 1) << "the adapter is given back all the same";
 }
 
-TEST_F(TraceFixture, AWriteThatFailsAtReleaseIsToldOnStandardError) {
+TEST_F(TraceFixture, AWriteThatFailsAtReleaseFailsTheReleaseOnce) {
   auto trace = traced_to(kFullDevice);
   ASSERT_FALSE(trace->open());
   for (std::uint8_t v : {8, 0, 2}) ASSERT_FALSE(trace->write_data(v));
+  const Status released = trace->release();
+  ASSERT_TRUE(released);
+  EXPECT_EQ(released->location,
+            std::string("the signal trace is incomplete: ") + kFullDeviceFailure);
+  EXPECT_FALSE(trace->release()) << "told once";
+
+  // The adapter's own failure comes first; the trace's goes to stderr.
+  auto both = traced_to(kFullDevice);
+  ASSERT_FALSE(both->open());
+  ASSERT_FALSE(both->write_data(1));
+  fake->release_error = PlatformError{ErrorCode::DeviceIoError, "the record"};
   ::testing::internal::CaptureStderr();
-  trace->release();
-  trace->release();
+  const Status first = both->release();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            std::string("lptsend: signal trace incomplete: ") + kFullDeviceFailure + "\n")
-      << "told once";
+            std::string("lptsend: the signal trace is incomplete: ") + kFullDeviceFailure + "\n");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->location, "the record");
 }
 
 TEST_F(TraceFixture, APathThatCannotBeOpenedFailsTheOpenBeforeAnythingIsSent) {

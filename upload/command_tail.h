@@ -11,4 +11,8 @@ namespace lpt {
 /// trailing blanks kept; "" with no arguments. argv[0] is the program.
 std::string command_tail(int argc, const char* const* argv);
 
+/// The same text as the user typed it, letters left as they are: the file
+/// the user meant, which the program opens first when it exists.
+std::string typed_command_tail(int argc, const char* const* argv);
+
 }  // namespace lpt

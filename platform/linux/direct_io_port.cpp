@@ -23,7 +23,7 @@ class DirectIoPort final : public Port, private HeldLines::Raw {
   DirectIoPort(std::uint16_t base, std::unique_ptr<PortInstructions> io,
                std::unique_ptr<IdentityCalls> identity)
       : base_(base), io_(std::move(io)), identity_(std::move(identity)) {}
-  ~DirectIoPort() override { release(); }
+  ~DirectIoPort() override { (void)release(); }
 
   Status open() override {
     if (open_) return std::nullopt;
@@ -51,11 +51,12 @@ class DirectIoPort final : public Port, private HeldLines::Raw {
     return io_->in(static_cast<std::uint16_t>(base_ + 1));
   }
 
-  void release() override {
-    if (!open_) return;
+  Status release() override {
+    if (!open_) return std::nullopt;
     lines_.finish();
     open_ = false;
     (void)io_->permit(base_, kIoRegisterCount, false);
+    return std::nullopt;
   }
 
   std::string describe() const override { return "io:" + hex_text(base_); }

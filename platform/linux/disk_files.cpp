@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/read_only_open.h"
@@ -24,7 +26,8 @@ constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
 class DiskFiles final : public Files {
  public:
-  DiskFiles() : buffer_(kReadAheadBytes) {}
+  explicit DiskFiles(std::string typed_name)
+      : typed_name_(std::move(typed_name)), buffer_(kReadAheadBytes) {}
   ~DiskFiles() override {
     // Nothing to report at the end of the object; close_all reports.
     if (descriptor_ >= 0) close(descriptor_);
@@ -128,7 +131,7 @@ class DiskFiles final : public Files {
                                                                ": file number 1 is already open (" +
                                                                described() + "); close it first"};
     }
-    return open_read_only(name);
+    return open_read_only(name, typed_name_);
   }
 
   static void discard(const ReadOnlyFile& file) {
@@ -156,6 +159,7 @@ class DiskFiles final : public Files {
 
   std::string described() const { return describe_file(name_, path_); }
 
+  const std::string typed_name_;
   int descriptor_ = -1;
   Mode mode_ = Mode::Closed;
   std::string name_;  // as the operator gave it
@@ -168,6 +172,8 @@ class DiskFiles final : public Files {
 
 }  // namespace
 
-std::unique_ptr<Files> make_disk_files() { return std::make_unique<DiskFiles>(); }
+std::unique_ptr<Files> make_disk_files(std::string typed_name) {
+  return std::make_unique<DiskFiles>(std::move(typed_name));
+}
 
 }  // namespace lpt

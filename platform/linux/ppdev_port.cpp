@@ -21,7 +21,7 @@ class PpdevPort final : public Port, private HeldLines::Raw {
  public:
   PpdevPort(std::string path, std::unique_ptr<PpdevCalls> calls)
       : path_(std::move(path)), calls_(std::move(calls)) {}
-  ~PpdevPort() override { release(); }
+  ~PpdevPort() override { (void)release(); }
 
   Status open() override {
     if (fd_.load() >= 0) return std::nullopt;
@@ -59,14 +59,15 @@ class PpdevPort final : public Port, private HeldLines::Raw {
     return status;
   }
 
-  void release() override {
+  Status release() override {
     const int fd = fd_.load();
-    if (fd < 0) return;
+    if (fd < 0) return std::nullopt;
     // Nothing is left to report to at the end of a run: a failure here only
     // means the kernel takes the port back when the descriptor closes.
     lines_.finish();
     fd_.store(-1);
     (void)calls_->close(fd);
+    return std::nullopt;
   }
 
   std::string describe() const override { return path_; }

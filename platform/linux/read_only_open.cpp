@@ -113,6 +113,18 @@ const char* file_kind(mode_t mode) {
   }
 }
 
+Result<ReadOnlyFile> open_read_only(std::string_view name, std::string_view typed) {
+  const bool other_case = !typed.empty() && typed != name && equal_ignoring_ascii_case(typed, name) &&
+                          typed.find('\0') == std::string_view::npos;
+  if (other_case) {
+    const std::string as_typed(typed);
+    const int descriptor = open_without_blocking(as_typed);
+    if (descriptor >= 0) return finish_open(descriptor, name, as_typed);
+    if (errno != ENOENT) return open_error(errno, name, as_typed);
+  }
+  return open_read_only(name);
+}
+
 Result<ReadOnlyFile> open_read_only(std::string_view name) {
   if (name.empty()) {
     return PlatformError{ErrorCode::BadFileName,

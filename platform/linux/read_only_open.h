@@ -37,6 +37,13 @@ struct ReadOnlyFile {
 /// errors as error_code_for_errno maps them.
 Result<ReadOnlyFile> open_read_only(std::string_view name);
 
+/// open_read_only of `name`, except that `typed`, when it is `name` in
+/// other cases (the name as the user typed it, before it was upper-cased),
+/// is opened first if it exists as typed: with fw.bin and FW.BIN both
+/// there, `lptsend fw.bin` sends fw.bin. Then `name` as it is, then the one
+/// entry matching it in any case. Errors name `name`.
+Result<ReadOnlyFile> open_read_only(std::string_view name, std::string_view typed);
+
 /// `name`, followed by " (found as PATH)" when `path` differs from it: how
 /// error locations name a file that was opened in another case.
 std::string describe_file(std::string_view name, std::string_view path);

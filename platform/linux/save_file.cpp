@@ -15,16 +15,20 @@ static_assert(std::atomic<int>::is_always_lock_free &&
                   std::atomic<std::int64_t>::is_always_lock_free,
               "the emergency action needs lock-free atomics");
 
-SaveFile::SaveFile(std::string path)
-    : path_(std::move(path)), chunk_(std::make_unique<std::uint8_t[]>(kChunkBytes)) {}
+SaveFile::SaveFile(std::string path, const OutputGuard* guard, SignalChecks* signals)
+    : path_(std::move(path)),
+      guard_(guard != nullptr ? *guard : OutputGuard()),
+      signals_(signals),
+      chunk_(std::make_unique<std::uint8_t[]>(kChunkBytes)) {}
 
 SaveFile::~SaveFile() { (void)finish(); }
 
 Status SaveFile::open() {
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return errno_error(errno, "creating the simulated device's save file " + path_);
-  }
+  Result<int> opened =
+      guard_.open_for_writing(path_, 0644, "creating the simulated device's save file " + path_,
+                              "LPTSEND_PORT=sim:...,save=" + path_, signals_);
+  if (!opened.ok()) return opened.error();
+  const int fd = opened.value();
   actions_ = SignalActions(this, {.emergency = &SaveFile::finish_in_emergency},
                            "the simulated device's save file " + path_);
   if (actions_.status()) {

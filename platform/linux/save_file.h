@@ -11,6 +11,7 @@
 
 #include "platform/byte_sink.h"
 #include "platform/error.h"
+#include "platform/linux/output_guard.h"
 #include "platform/linux/signal_actions.h"
 
 namespace lpt {
@@ -20,8 +21,12 @@ class SaveFile final : public ByteFile {
   /// Bytes gathered before each write to the file.
   static constexpr std::size_t kChunkBytes = 64 * 1024;
 
-  /// Allocates the chunk; opens nothing.
-  explicit SaveFile(std::string path);
+  /// Allocates the chunk; opens nothing. `guard` (copied; none: nothing is
+  /// protected) keeps open() from writing a file it must not; `signals` (not
+  /// owned, may be null) is checked when a signal interrupts the open (a
+  /// FIFO nobody reads).
+  explicit SaveFile(std::string path, const OutputGuard* guard = nullptr,
+                    SignalChecks* signals = nullptr);
   /// finish(), its failure dropped.
   ~SaveFile() override;
   SaveFile(const SaveFile&) = delete;
@@ -54,6 +59,8 @@ class SaveFile final : public ByteFile {
   static void finish_in_emergency(void* self);
 
   const std::string path_;
+  const OutputGuard guard_;
+  SignalChecks* const signals_;
   const std::unique_ptr<std::uint8_t[]> chunk_;
   // Read by the emergency action, so atomic (lock-free, signal-safe).
   std::atomic<int> fd_{-1};

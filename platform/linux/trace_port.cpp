@@ -1,6 +1,7 @@
 #include "platform/linux/trace_port.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +10,11 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
+#include "platform/linux/emergency.h"
+#include "platform/linux/output_guard.h"
 #include "platform/linux/signal_actions.h"
 
 namespace lpt {
@@ -26,26 +30,31 @@ constexpr char kStatusId = '%';
 
 class TracePort final : public Port {
  public:
-  TracePort(std::unique_ptr<Port> inner, std::string path, std::unique_ptr<MonotonicClock> clock)
-      : inner_(std::move(inner)), path_(std::move(path)), clock_(std::move(clock)) {}
-  ~TracePort() override { release(); }
+  TracePort(std::unique_ptr<Port> inner, std::string path, std::unique_ptr<MonotonicClock> clock,
+            const OutputGuard* guard, SignalChecks* signals)
+      : inner_(std::move(inner)),
+        path_(std::move(path)),
+        clock_(std::move(clock)),
+        guard_(guard != nullptr ? *guard : OutputGuard()),
+        signals_(signals) {}
+  ~TracePort() override { (void)release(); }
 
   Status open() override {
     if (fd_.load() >= 0) return std::nullopt;
     if (Status failed = inner_->open()) return failed;
-    int fd;
-    do {
-      fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      const int e = errno;
-      inner_->release();
-      return errno_error(e, "opening the signal trace " + path_ + " (LPTSEND_TRACE)");
+    Result<int> opened = guard_.open_for_writing(path_, 0666, "opening the signal trace " + path_ + " (LPTSEND_TRACE)",
+                                                 "LPTSEND_TRACE=" + path_, signals_);
+    if (!opened.ok()) {
+      (void)inner_->release();
+      return opened.error();
     }
+    const int fd = opened.value();
+    struct stat kind {};
+    regular_file_ = ::fstat(fd, &kind) == 0 && S_ISREG(kind.st_mode);
     actions_ = SignalActions(this, {.emergency = &TracePort::emergency_flush}, "the signal trace");
     if (actions_.status()) {
       (void)::close(fd);
-      inner_->release();
+      (void)inner_->release();
       return actions_.status();
     }
     fd_.store(fd);
@@ -73,7 +82,7 @@ class TracePort final : public Port {
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
     // Not before the last record: the play began after it.
-    const std::int64_t start = std::max(now(), last_time_ + 1);
+    const std::int64_t start = std::max(now(), last_time_.load(std::memory_order_relaxed) + 1);
     if (Status failed = inner_->play(waveform, unit_ns, samples)) return failed;
     std::int64_t at = start;
     std::size_t taken = 0;
@@ -87,21 +96,31 @@ class TracePort final : public Port {
     return std::nullopt;
   }
 
-  void release() override {
-    inner_->release();
-    if (fd_.load() < 0) return;
+  /// The inner port's failure comes first; the trace's own follows it on
+  /// standard error when both fail.
+  Status release() override {
+    // No check point from here on: the release runs at the run's end.
+    signals_ = nullptr;
+    Status inner_failed = inner_->release();
+    if (fd_.load() < 0) return inner_failed;
     actions_.reset();
-    if (written_ && data_ != 0 && !make_room()) {
+    const std::uint8_t last = data_.load(std::memory_order_relaxed);
+    if (written_ && last != 0 && !make_room()) {
       // The inner port has just set every data line low; show it.
       time_step(now());
-      record_data(0, data_);
+      record_data(0, last);
       commit();
     }
     Status failed = drain();
     const int fd = fd_.exchange(-1);
-    if (fd >= 0 && ::close(fd) != 0 && !failed) failed = errno_error(errno, "closing " + path_);
-    if (failed)
-      std::fprintf(stderr, "lptsend: signal trace incomplete: %s\n", failed->location.c_str());
+    if (fd >= 0 && ::close(fd) != 0 && !failed) {
+      failed = errno_error(errno, "closing the signal trace " + path_);
+    }
+    if (!failed) return inner_failed;
+    failed->location = "the signal trace is incomplete: " + failed->location;
+    if (!inner_failed) return failed;
+    std::fprintf(stderr, "lptsend: %s\n", failed->location.c_str());
+    return inner_failed;
   }
 
   std::string describe() const override {
@@ -134,7 +153,8 @@ class TracePort final : public Port {
   Status record_write(std::uint8_t value, std::int64_t at) {
     if (Status failed = make_room()) return failed;
     time_step(at);
-    const std::uint8_t changed = written_ ? static_cast<std::uint8_t>(value ^ data_) : 0xFF;
+    const std::uint8_t changed =
+        written_ ? static_cast<std::uint8_t>(value ^ data_.load(std::memory_order_relaxed)) : 0xFF;
     record_data(value, changed);
     commit();
     return std::nullopt;
@@ -153,8 +173,9 @@ class TracePort final : public Port {
   /// after the last one when that is not later.
   void time_step(std::int64_t at) {
     std::int64_t t = at;
-    if (t <= last_time_) t = last_time_ + 1;
-    last_time_ = t;
+    const std::int64_t last = last_time_.load(std::memory_order_relaxed);
+    if (t <= last) t = last + 1;
+    last_time_.store(t, std::memory_order_relaxed);
     text("#");
     char digits[24];
     auto [end, ignored] = std::to_chars(digits, digits + sizeof digits, t);
@@ -166,7 +187,7 @@ class TracePort final : public Port {
     if (changed & pins::kDataOut) bit(value & pins::kDataOut, kDataOutId);
     if (changed & pins::kClock) bit(value & pins::kClock, kClockId);
     byte(value, kDataId);
-    data_ = value;
+    data_.store(value, std::memory_order_relaxed);
     written_ = true;
   }
   void bit(bool high, char id) {
@@ -193,21 +214,19 @@ class TracePort final : public Port {
     if (pending_ + kLongestRecord <= kBufferSize) return std::nullopt;
     return drain();
   }
-  /// Writes out every committed byte and empties the buffer.
+  /// Writes out every committed byte and empties the buffer. A write that
+  /// a signal interrupts is a check point (the run may end there) until the
+  /// release.
   Status drain() {
     const int fd = fd_.load();
     if (fd < 0) return std::nullopt;
-    draining_.store(true);
     Status failed;
     while (!failed && flushed_.load() < committed_.load()) {
-      const std::size_t from = flushed_.load();
-      const ssize_t n = ::write(fd, buffer_ + from, committed_.load() - from);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        // write(2) returning 0 for a non-empty buffer is no progress either.
-        failed = errno_error(n < 0 ? errno : EIO, "writing the signal trace " + path_);
-      } else {
-        flushed_.store(from + static_cast<std::size_t>(n));
+      const int e = write_some(fd);
+      if (e == EINTR) {
+        if (signals_ != nullptr) signals_->check_signals();
+      } else if (e != 0) {
+        failed = errno_error(e, "writing the signal trace " + path_);
       }
     }
     if (!failed) {
@@ -215,13 +234,33 @@ class TracePort final : public Port {
       flushed_.store(0);
       pending_ = 0;
     }
-    draining_.store(false);
     return failed;
   }
 
-  /// At a signal: writes out what is committed and not yet written, unless
-  /// the run was itself writing. The file stays open, for a run that was
-  /// only stopped; a run that ends closes it with the process.
+  /// One write(2) of committed bytes, flushed_ moved past what it wrote; 0
+  /// or the errno value (EIO for a write that made no progress). Into a
+  /// regular file, which never blocks for long, the terminating signals
+  /// wait meanwhile, so that the last resort never flushes over a write
+  /// under way; elsewhere (a pipe nobody reads) they may come, and the last
+  /// resort then leaves the rest unwritten rather than write it twice.
+  int write_some(int fd) {
+    const std::size_t from = flushed_.load();
+    const std::size_t to = committed_.load();
+    std::optional<SignalsBlocked> held;
+    if (regular_file_) held.emplace(kRecordedSignals);
+    draining_.store(true);
+    const ssize_t n = ::write(fd, buffer_ + from, to - from);
+    const int e = n < 0 ? errno : n == 0 ? EIO : 0;
+    if (n > 0) flushed_.store(from + static_cast<std::size_t>(n));
+    draining_.store(false);
+    return e;
+  }
+
+  /// The last resort of a signal: writes out what is committed and not yet
+  /// written (unless the run was itself writing), then a record of the data
+  /// lines going low, as the adapter's own action leaves them right after.
+  /// The process ends next; the file closes with it. Async-signal-safe:
+  /// write(2) on prepared state, the record built on the stack.
   static void emergency_flush(void* context) {
     auto* self = static_cast<TracePort*>(context);
     const int fd = self->fd_.load();
@@ -231,18 +270,57 @@ class TracePort final : public Port {
     while (from < to) {
       const ssize_t n = ::write(fd, self->buffer_ + from, to - from);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) return;
       from += static_cast<std::size_t>(n);
       self->flushed_.store(from);
     }
+    const std::uint8_t data = self->data_.load(std::memory_order_relaxed);
+    if (data == 0) return;
+    char record[kLongestRecord];
+    const std::size_t size =
+        lines_low_record(record, self->last_time_.load(std::memory_order_relaxed) + 1, data);
+    const char* next = record;
+    for (std::size_t left = size; left > 0;) {
+      const ssize_t n = ::write(fd, next, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      next += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    self->data_.store(0, std::memory_order_relaxed);
+  }
+
+  /// The records of every data line going low at `time` after `data`, into
+  /// `out`: the time step, the single lines that change, the byte. Returns
+  /// the length. Async-signal-safe.
+  static std::size_t lines_low_record(char* out, std::int64_t time, std::uint8_t data) {
+    std::size_t at = 0;
+    out[at++] = '#';
+    const auto [end, ignored] = std::to_chars(out + at, out + 32, time);
+    at = static_cast<std::size_t>(end - out);
+    out[at++] = '\n';
+    const auto line = [&](char id) {
+      out[at++] = '0', out[at++] = id, out[at++] = '\n';
+    };
+    if ((data & pins::kDataOut) != 0) line(kDataOutId);
+    if ((data & pins::kClock) != 0) line(kClockId);
+    for (const char c : std::string_view("b00000000 #\n")) out[at++] = c;
+    return at;
   }
 
   const std::unique_ptr<Port> inner_;
   const std::string path_;
   const std::unique_ptr<MonotonicClock> clock_;
+  const OutputGuard guard_;
+  /// Where a write blocked until a signal came is a check point; null from
+  /// the release on (it runs in destructors).
+  SignalChecks* signals_;
   std::int64_t start_ns_ = 0;
-  std::int64_t last_time_ = 0;
-  std::uint8_t data_ = 0;
+  bool regular_file_ = false;
+  // Read by the last resort, hence atomic; relaxed, as only this thread
+  // writes them.
+  std::atomic<std::int64_t> last_time_{0};
+  std::atomic<std::uint8_t> data_{0};
   bool written_ = false;
   SignalActions actions_;
 
@@ -259,8 +337,10 @@ class TracePort final : public Port {
 }  // namespace
 
 std::unique_ptr<Port> make_trace_port(std::unique_ptr<Port> inner, std::string path,
-                                      std::unique_ptr<MonotonicClock> clock) {
-  return std::make_unique<TracePort>(std::move(inner), std::move(path), std::move(clock));
+                                      std::unique_ptr<MonotonicClock> clock,
+                                      const OutputGuard* guard, SignalChecks* signals) {
+  return std::make_unique<TracePort>(std::move(inner), std::move(path), std::move(clock), guard,
+                                     signals);
 }
 
 }  // namespace lpt

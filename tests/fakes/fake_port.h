@@ -76,11 +76,16 @@ class FakePort final : public Port {
     return std::nullopt;
   }
 
-  void release() override {
+  Status release() override {
     ++releases;
     if (is_open && !writes.empty()) left = 0;
-    if (target != nullptr) target->release();
+    Status failed = release_error;
+    if (target != nullptr) {
+      if (Status target_failed = target->release(); !failed) failed = target_failed;
+    }
     is_open = false;
+    release_error.reset();
+    return failed;
   }
   std::string describe() const override { return name; }
 
@@ -102,6 +107,8 @@ class FakePort final : public Port {
   bool plays = false;
 
   std::optional<PlatformError> open_error;
+  /// Returned by the next release.
+  std::optional<PlatformError> release_error;
   /// Returned by write number `write_error_from` (0-based) and every later one.
   std::optional<PlatformError> write_error;
   std::size_t write_error_from = 0;

@@ -19,7 +19,7 @@ class ScriptedDevice final : public Port {
   ScriptedDevice() : reply([](std::int64_t n) { return static_cast<std::uint8_t>(n & 255); }) {}
 
   Status open() override { return std::nullopt; }
-  void release() override {}
+  Status release() override { return std::nullopt; }
   std::string describe() const override { return "scripted device"; }
 
   Status write_data(std::uint8_t value) override {
