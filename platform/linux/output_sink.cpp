@@ -20,10 +20,9 @@ bool wait_for_room(int fd, SignalChecks* signals) {
   return true;
 }
 
-/// Waits at most kSignalWriteWaitMs until `fd` takes bytes (or reports an
-/// error, which the write then shows); false when it never did.
-/// Async-signal-safe.
-bool room_soon(int fd) {
+}  // namespace
+
+bool room_soon(int fd) noexcept {
   pollfd entry{fd, POLLOUT, 0};
   for (;;) {
     const int ready = poll(&entry, 1, kSignalWriteWaitMs);
@@ -31,8 +30,6 @@ bool room_soon(int fd) {
     if (ready == 0 || errno != EINTR) return false;
   }
 }
-
-}  // namespace
 
 Status FdOutputSink::write_all(std::string_view bytes) {
   while (!bytes.empty()) {

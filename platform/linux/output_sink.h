@@ -38,6 +38,11 @@ class OutputSink {
 /// resort from ending the process.
 inline constexpr int kSignalWriteWaitMs = 1000;
 
+/// Waits at most kSignalWriteWaitMs until `fd` takes bytes (or reports an
+/// error, which the write then shows); false when it never did.
+/// Async-signal-safe.
+bool room_soon(int fd) noexcept;
+
 /// An OutputSink on a file descriptor it does not own (standard output).
 /// Partial writes are continued, EINTR is a check point of `signals` (then
 /// the write goes on), and EAGAIN (a descriptor someone made non-blocking)

@@ -15,6 +15,7 @@
 
 #include "platform/linux/emergency.h"
 #include "platform/linux/output_guard.h"
+#include "platform/linux/output_sink.h"
 #include "platform/linux/signal_actions.h"
 
 namespace lpt {
@@ -99,8 +100,13 @@ class TracePort final : public Port {
   /// The inner port's failure comes first; the trace's own follows it on
   /// standard error when both fail.
   Status release() override {
-    // No check point from here on: the release runs at the run's end.
+    // No check point from here on: the release runs at the run's end. Nor
+    // a write that waits for ever on a reader that takes nothing.
     signals_ = nullptr;
+    if (const int fd = fd_.load(); fd >= 0 && !regular_file_) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    }
     Status inner_failed = inner_->release();
     if (fd_.load() < 0) return inner_failed;
     actions_.reset();
@@ -225,6 +231,14 @@ class TracePort final : public Port {
       const int e = write_some(fd);
       if (e == EINTR) {
         if (signals_ != nullptr) signals_->check_signals();
+      } else if (e == EAGAIN || e == EWOULDBLOCK) {
+        // Only at the release, where a reader that takes nothing must not
+        // hold the end of the run.
+        if (!room_soon(fd)) {
+          failed = PlatformError{ErrorCode::DeviceIoError,
+                                 "writing the signal trace " + path_ +
+                                     ": its reader took nothing for a second, the rest is lost"};
+        }
       } else if (e != 0) {
         failed = errno_error(e, "writing the signal trace " + path_);
       }
