@@ -27,9 +27,7 @@ void note(void* letter) { order += *static_cast<const char*>(letter); }
 /// Signals the test runner may have set to be ignored are put back to their
 /// default, so the handlers get installed in the child.
 void reset_signals() {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) {
-    (void)signal(signal_number, SIG_DFL);
-  }
+  for (int signal_number : recorded_signals()) (void)signal(signal_number, SIG_DFL);
 }
 
 TEST(EmergencyActions, RunNewestFirstAndRemovedOnesDoNot) {
@@ -94,9 +92,16 @@ TEST_P(EndingSignal, IsOnlyRecordedAndASecondOneRunsTheActionsAndExitsWith128Plu
       ::testing::ExitedWithCode(128 + signal_number), "^recorded\nnewer\nolder\n$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
+// Every signal whose default would end the process, the core-dumping
+// SIGQUIT, SIGXCPU, SIGXFSZ and SIGSYS among them, ends it in order instead.
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+                                           SIGPWR, SIGSYS, SIGRTMIN + 1),
+                         [](const ::testing::TestParamInfo<int>& parameter) {
+                           const char* name = sigabbrev_np(parameter.param);
+                           return name != nullptr ? std::string(name)
+                                                  : "RT" + std::to_string(parameter.param);
                          });
 
 TEST(SignalHandlers, AStopIsActedOnAtTheCheckPointAndAContinueAloneRunsTheResumeActions) {

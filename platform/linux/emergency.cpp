@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 #include <unistd.h>
+
+#include <vector>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -43,6 +45,29 @@ std::atomic<bool> stop_requested{false};
 std::atomic<bool> continued{false};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+/// Built once, before the first handler is installed; read-only after.
+struct SignalLists {
+  SignalLists() {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGSYS}) {
+      terminating.push_back(signal_number);
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+      terminating.push_back(signal_number);
+    }
+    recorded = terminating;
+    recorded.push_back(SIGTSTP);
+    recorded.push_back(SIGCONT);
+  }
+  std::vector<int> terminating;
+  std::vector<int> recorded;
+};
+
+const SignalLists& signal_lists() {
+  static const SignalLists lists;
+  return lists;
+}
 
 int register_in(Table& table, EmergencyAction action, void* context) {
   if (action == nullptr) return -1;
@@ -123,7 +148,7 @@ void on_stop_signal(int) { stop_requested.store(true); }
 
 void on_continue_signal(int) { continued.store(true); }
 
-void install_stop_handler() { set_handler(SIGTSTP, on_stop_signal, kRecordedSignals); }
+void install_stop_handler() { set_handler(SIGTSTP, on_stop_signal, recorded_signals()); }
 
 /// Stops the process as SIGTSTP's default action would, and returns once it
 /// is continued (at once when the kernel discards the stop: an orphaned
@@ -181,9 +206,9 @@ void unregister_resume_action(int handle) { unregister_in(resume_table, handle);
 void install_signal_handlers() {
   // A signal that was ignored when the program started stays ignored, as
   // nohup and shells without job control expect.
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : terminating_signals()) {
     if (is_ignored(signal_number)) continue;
-    set_handler(signal_number, on_terminating_signal, kRecordedSignals, {SIGTTOU});
+    set_handler(signal_number, on_terminating_signal, recorded_signals(), {SIGTTOU});
   }
   if (!is_ignored(SIGTSTP)) install_stop_handler();
   set_handler(SIGCONT, on_continue_signal, {});
@@ -192,6 +217,10 @@ void install_signal_handlers() {
   // stops writing, and the upload runs to its end.
   set_handler(SIGPIPE, SIG_IGN, {});
 }
+
+std::span<const int> terminating_signals() { return signal_lists().terminating; }
+
+std::span<const int> recorded_signals() { return signal_lists().recorded; }
 
 int recorded_ending_signal() { return ending_signal.load(); }
 

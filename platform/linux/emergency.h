@@ -1,9 +1,10 @@
 #pragma once
 // The signal handlers, and what they leave for the run to act on.
 //
-// The handlers for SIGINT, SIGTERM, SIGHUP, SIGTSTP and SIGCONT only record
-// (lock-free atomics): the first terminating signal, that a stop was asked,
-// that the process was continued. The run acts on the record at its check
+// The handlers for every signal that would end the process by default
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, ... see terminating_signals)
+// and for SIGTSTP and SIGCONT only record (lock-free atomics): the first
+// terminating signal, that a stop was asked, that the process was continued. The run acts on the record at its check
 // points (SystemSignalChecks), in ordinary code: a terminating signal ends
 // the run through its normal end, a stop request runs the stop actions,
 // stops the process and runs the resume actions when it goes on.
@@ -31,9 +32,17 @@
 
 namespace lpt {
 
-/// The signals whose handlers record them: the terminating SIGINT, SIGTERM
-/// and SIGHUP, then SIGTSTP and SIGCONT.
-inline constexpr int kRecordedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+/// The signals whose default action ends the process and that a run ends
+/// on in order instead (status 128 + N): SIGINT, SIGTERM and SIGHUP first,
+/// then SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
+/// SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGSYS and the real-time signals. Not
+/// the faults of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+/// SIGABRT, SIGTRAP): those keep their default.
+std::span<const int> terminating_signals();
+/// terminating_signals() and SIGTSTP and SIGCONT: every signal the handlers
+/// record, held back during each handler and in the waits that must not
+/// miss one.
+std::span<const int> recorded_signals();
 
 /// Holds back `signals` in the calling thread while it lives; then sets the
 /// mask found back, leaving errno as it is. Async-signal-safe.
@@ -76,9 +85,9 @@ void unregister_stop_action(int handle);
 int register_resume_action(EmergencyAction action, void* context);
 void unregister_resume_action(int handle);
 
-/// Installs the recording handlers for SIGINT, SIGTERM, SIGHUP, SIGTSTP and
-/// SIGCONT (a signal ignored at the start stays ignored). SIGPIPE is
-/// ignored: a closed output pipe shows as EPIPE to the console.
+/// Installs the recording handlers for recorded_signals() (a signal ignored
+/// at the start stays ignored). SIGPIPE is ignored: a closed output pipe
+/// shows as EPIPE to the console.
 void install_signal_handlers();
 
 /// The first terminating signal recorded, 0 when none came. Stays set: the

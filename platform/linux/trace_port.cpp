@@ -261,7 +261,7 @@ class TracePort final : public Port {
     const std::size_t from = flushed_.load();
     const std::size_t to = committed_.load();
     std::optional<SignalsBlocked> held;
-    if (regular_file_) held.emplace(kRecordedSignals);
+    if (regular_file_) held.emplace(recorded_signals());
     draining_.store(true);
     const ssize_t n = ::write(fd, buffer_ + from, to - from);
     const int e = n < 0 ? errno : n == 0 ? EIO : 0;

@@ -84,7 +84,7 @@ TtyKeyboard::Readiness TtyKeyboard::wait_readable(int timeout_ms) {
 
 int TtyKeyboard::poll_once(pollfd& entry, int timeout_ms) {
   if (signals_ == nullptr || timeout_ms == 0) return poll(&entry, 1, timeout_ms);
-  const SignalsBlocked held(kRecordedSignals);
+  const SignalsBlocked held(recorded_signals());
   if (signals_->signal_recorded()) {
     errno = EINTR;  // came before the wait: act on it first
     return -1;

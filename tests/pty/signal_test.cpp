@@ -133,7 +133,8 @@ TEST_P(SignalInPhase, EndsWith128PlusNAndLeavesTerminalSaveFileAndLinesRight) {
 
 INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase,
                          ::testing::Combine(::testing::ValuesIn(phases()),
-                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+                                                              SIGUSR1)),
                          [](const ::testing::TestParamInfo<SignalInPhase::ParamType>& info) {
                            return std::get<0>(info.param).name + "_" +
                                   sigabbrev_np(std::get<1>(info.param));
