@@ -13,7 +13,7 @@ Result<PortSetting> parse_port_setting(const char* port, const char* trace) {
   setting.trace_path = trace ? trace : "";
   const std::string_view text = setting.text;
   if (text.empty()) {
-    setting.adapter = PpdevSetting{kDefaultPortDevice};
+    setting.adapter = PpdevSetting{kDefaultPortDevice, true};
   } else if (text.starts_with("/")) {
     setting.adapter = PpdevSetting{setting.text};
   } else if (text.starts_with("io:")) {

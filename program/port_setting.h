@@ -16,6 +16,8 @@ inline constexpr const char* kDefaultPortDevice = "/dev/parport0";
 /// A parallel port through ppdev: "/dev/parportN" (also the default).
 struct PpdevSetting {
   std::string device_path;
+  /// LPTSEND_PORT was unset or empty: the path is the default.
+  bool by_default = false;
 };
 /// Direct port I/O: "io:0xBASE".
 struct DirectIoSetting {

@@ -16,7 +16,7 @@ struct AdapterMaker {
   const PortContext& context;
 
   Result<std::unique_ptr<Port>> operator()(const PpdevSetting& ppdev) const {
-    return make_ppdev_port(ppdev.device_path);
+    return make_ppdev_port(ppdev.device_path, ppdev.by_default);
   }
   Result<std::unique_ptr<Port>> operator()(const DirectIoSetting& io) const {
     return make_io_port(io.base);

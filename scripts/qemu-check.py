@@ -147,7 +147,13 @@ def main():
     for name, says in (("missing", ["opening /dev/parport1", "modprobe ppdev"]),
                        ("busy", ["claiming /dev/parport0", "refused exclusive use", "rmmod lp"])):
         status, lines = runs.get(name, (None, []))
-        report = next((l for l in lines if l.startswith("Device unavailable")), "")
+        # The report is broken at blanks over several lines: read it whole.
+        start = next((i for i, l in enumerate(lines) if l.startswith("Device unavailable")), None)
+        report = ""
+        if start is not None:
+            end = next((i for i in range(start, len(lines)) if lines[i].startswith("Hit any key")),
+                       len(lines))
+            report = " ".join(lines[start:end])
         check(status == 5 and all(part in report for part in says),
               f"the refusal of a {name} port is reported with its cause (status 5)",
               report[:70] + "..." if report else f"status {status}, no report")

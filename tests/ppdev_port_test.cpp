@@ -21,7 +21,7 @@ using testing::FakePpdevCalls;
 
 struct PpdevFixture : ::testing::Test {
   std::unique_ptr<Port> make(const std::string& path = "/dev/parport0") {
-    return make_ppdev_port_on(path, std::make_unique<FakePpdevCalls>(calls));
+    return make_ppdev_port_on(path, false, std::make_unique<FakePpdevCalls>(calls));
   }
   FakePpdevCalls::State calls;
 };
@@ -128,7 +128,8 @@ TEST_F(PpdevFixture, EveryRefusalNamesTheDeviceItsCauseAndWhatToDo) {
     SCOPED_TRACE(std::string(c.call) + " errno " + std::to_string(c.errno_value));
     calls = {};
     calls.fail[c.call] = c.errno_value;
-    calls.group = c.group;
+    calls.node.group = c.group;
+    calls.node.found = *c.group != '\0';
     auto port = make();
     Status failed = port->open();
     ASSERT_TRUE(failed);
@@ -146,6 +147,95 @@ TEST_F(PpdevFixture, EveryRefusalNamesTheDeviceItsCauseAndWhatToDo) {
     calls.log.clear();
     port->release();
     EXPECT_TRUE(calls.log.empty()) << "nothing left to release after a refused open";
+  }
+}
+
+TEST_F(PpdevFixture, TheAdviceFollowsWhatTheDeviceFileIs) {
+  struct Case {
+    const char* what;
+    const char* call;
+    int errno_value;
+    DeviceNode node;
+    bool default_port;
+    ErrorCode code;
+    std::vector<const char*> says;
+    std::vector<const char*> never;
+  } cases[] = {
+      {"a node whose group has no access",
+       "open",
+       EACCES,
+       {true, S_IFCHR | 0600, kPpdevMajor, "root", "root"},
+       false,
+       ErrorCode::PermissionDenied,
+       {"mode 0600, owner root, group root", "no group helps", "udev rule",
+        "KERNEL==\"parport[0-9]*\"", "chmod 0660 /dev/parport0"},
+       {"Be a member"}},
+      {"a node its group may use",
+       "open",
+       EACCES,
+       {true, S_IFCHR | 0660, kPpdevMajor, "root", "lp"},
+       false,
+       ErrorCode::PermissionDenied,
+       {"Be a member of the device's group 'lp'"},
+       {"udev"}},
+      {"a regular file, refused",
+       "open",
+       EACCES,
+       {true, S_IFREG | 0644, 0, "root", "root"},
+       false,
+       ErrorCode::DeviceUnavailable,
+       {"/dev/parport0 is a regular file, not a parallel port", "ls /dev/parport*"},
+       {"group", "modprobe"}},
+      {"a regular file, opened (as root)",
+       "exclusive",
+       ENOTTY,
+       {true, S_IFREG | 0644, 0, "root", "root"},
+       false,
+       ErrorCode::DeviceUnavailable,
+       {"is a regular file, not a parallel port"},
+       {"group"}},
+      {"a terminal without its session",
+       "open",
+       ENXIO,
+       {true, S_IFCHR | 0666, 5, "root", "tty"},
+       false,
+       ErrorCode::DeviceUnavailable,
+       {"a character device of another driver (major 5), not a parallel port"},
+       {"modprobe"}},
+      {"the default port missing",
+       "open",
+       ENOENT,
+       {},
+       true,
+       ErrorCode::DeviceUnavailable,
+       {"modprobe ppdev", "LPTSEND_PORT=sim runs against the built-in simulated device",
+        "Present on this machine: parallel ports:", "GPIO chips:", "FTDI devices:"},
+       {}},
+      {"a port the user named, missing",
+       "open",
+       ENOENT,
+       {},
+       false,
+       ErrorCode::DeviceUnavailable,
+       {"modprobe ppdev"},
+       {"LPTSEND_PORT=sim"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls = {};
+    calls.fail[c.call] = c.errno_value;
+    calls.node = c.node;
+    auto port = make_ppdev_port_on("/dev/parport0", c.default_port,
+                                   std::make_unique<FakePpdevCalls>(calls));
+    const Status failed = port->open();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, c.code);
+    for (const char* part : c.says) {
+      EXPECT_NE(failed->location.find(part), std::string::npos) << failed->location;
+    }
+    for (const char* part : c.never) {
+      EXPECT_EQ(failed->location.find(part), std::string::npos) << failed->location;
+    }
   }
 }
 
@@ -279,7 +369,7 @@ class SignalAtWrite final : public PpdevCalls {
   int read_status(int fd, std::uint8_t& value) override { return calls_.read_status(fd, value); }
   int release(int fd) override { return calls_.release(fd); }
   int close(int fd) override { return calls_.close(fd); }
-  std::string group_of(const std::string& path) override { return calls_.group_of(path); }
+  DeviceNode node(const std::string& path) override { return calls_.node(path); }
 
  private:
   void last_resort() {
@@ -307,7 +397,7 @@ TEST_F(PpdevFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
       std::unique_ptr<Port> port;
       EXPECT_TRUE(testing::passes_across_stop_and_continue(
           [&] {
-            port = make_ppdev_port_on("/dev/parport0", std::make_unique<SignalAtWrite>(
+            port = make_ppdev_port_on("/dev/parport0", false, std::make_unique<SignalAtWrite>(
                                                               calls, write, after, lines_at_exit));
             return !port->open() && !port->write_data(3);
           },

@@ -6,9 +6,27 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 #include "platform/port.h"
 
 namespace lpt {
+
+/// A device file as stat(2) and the local user and group files tell it.
+struct DeviceNode {
+  /// stat succeeded; the rest is meaningful only then.
+  bool found = false;
+  /// st_mode: the kind of file and its permissions.
+  mode_t mode = 0;
+  /// The major device number, for a character device.
+  unsigned major = 0;
+  /// The owner's and the group's names ("uid N" / "gid N" when unknown).
+  std::string owner;
+  std::string group;
+};
+
+/// The major number of the kernel's ppdev driver (/dev/parportN).
+inline constexpr unsigned kPpdevMajor = 99;
 
 /// One ppdev operation each. Every method returns 0 on success or the errno
 /// value of the failed call. The methods used by signal-time clean-up
@@ -34,17 +52,18 @@ class PpdevCalls {
   virtual int release(int fd) = 0;
   /// close(fd).
   virtual int close(int fd) = 0;
-  /// The name of the group that owns the device file at `path`, or "" when
-  /// it cannot be found out. Not a ppdev call; used for advice only.
-  virtual std::string group_of(const std::string& path) = 0;
+  /// What the file at `path` is, for the advice of a refusal. Not a ppdev
+  /// call.
+  virtual DeviceNode node(const std::string& path) = 0;
 };
 
 /// The real calls, through the kernel.
 std::unique_ptr<PpdevCalls> make_system_ppdev_calls();
 
 /// The ppdev port on `calls` (owned). make_ppdev_port is this with
-/// make_system_ppdev_calls().
-std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path,
-                                                   std::unique_ptr<PpdevCalls> calls);
+/// make_system_ppdev_calls(). `default_port`: the path is the default, not
+/// the user's choice (a refusal then says what else there is).
+std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path, bool default_port,
+                                         std::unique_ptr<PpdevCalls> calls);
 
 }  // namespace lpt

@@ -19,8 +19,8 @@ namespace {
 /// port meanwhile.
 class PpdevPort final : public Port, private HeldLines::Raw {
  public:
-  PpdevPort(std::string path, std::unique_ptr<PpdevCalls> calls)
-      : path_(std::move(path)), calls_(std::move(calls)) {}
+  PpdevPort(std::string path, bool default_port, std::unique_ptr<PpdevCalls> calls)
+      : path_(std::move(path)), default_port_(default_port), calls_(std::move(calls)) {}
   ~PpdevPort() override { (void)release(); }
 
   Status open() override {
@@ -101,8 +101,7 @@ class PpdevPort final : public Port, private HeldLines::Raw {
   }
 
   PlatformError refusal(PpdevStep step, int e) const {
-    const bool needs_group = e == EACCES || e == EPERM;
-    return ppdev_refusal(step, e, path_, needs_group ? calls_->group_of(path_) : "");
+    return ppdev_refusal(step, e, path_, calls_->node(path_), default_port_);
   }
 
   Status not_open() const {
@@ -115,6 +114,7 @@ class PpdevPort final : public Port, private HeldLines::Raw {
   }
 
   const std::string path_;
+  const bool default_port_;
   const std::unique_ptr<PpdevCalls> calls_;
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<int> fd_{-1};
@@ -124,9 +124,9 @@ class PpdevPort final : public Port, private HeldLines::Raw {
 
 }  // namespace
 
-std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path,
+std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path, bool default_port,
                                          std::unique_ptr<PpdevCalls> calls) {
-  return std::make_unique<PpdevPort>(device_path, std::move(calls));
+  return std::make_unique<PpdevPort>(device_path, default_port, std::move(calls));
 }
 
 }  // namespace lpt

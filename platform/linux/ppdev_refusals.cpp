@@ -1,7 +1,13 @@
 #include "platform/linux/ppdev_refusals.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/linux/adapters_present.h"
+#include "platform/linux/read_only_open.h"
 
 namespace lpt {
 
@@ -25,11 +31,29 @@ std::string missing_port_advice() {
          "(a PCI or PCIe card may also need the parport_pc driver bound to it)";
 }
 
-std::string permission_advice(const std::string& path, const std::string& group) {
-  const std::string who = group.empty() ? "the device's group (lp on most systems)"
-                                        : "the device's group '" + group + "'";
-  return "Be a member of " + who +
-         " (usermod -aG GROUP USER, then log in again) or be given access to " + path;
+std::string octal_mode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+std::string permission_advice(const std::string& path, const DeviceNode& node) {
+  if (!node.found) {
+    return "Be a member of the device's group (lp on most systems: usermod -aG lp USER, then "
+           "log in again) or be given access to " +
+           path;
+  }
+  const bool group_may = (node.mode & S_IRGRP) != 0 && (node.mode & S_IWGRP) != 0;
+  if (group_may) {
+    return "Be a member of the device's group '" + node.group + "' (usermod -aG " + node.group +
+           " USER, then log in again) or be given access to " + path;
+  }
+  return path + " is mode " + octal_mode(node.mode) + ", owner " + node.owner + ", group " +
+         node.group +
+         ": its group may not read and write it, so no group helps. Give it one with a udev "
+         "rule, a file /etc/udev/rules.d/60-parport.rules holding KERNEL==\"parport[0-9]*\", "
+         "GROUP=\"lp\", MODE=\"0660\" (then udevadm trigger), or for now, as root: chgrp lp " +
+         path + " && chmod 0660 " + path;
 }
 
 std::string busy_advice() {
@@ -49,24 +73,46 @@ std::string not_a_port_advice() {
          "motherboard port or a PCI/PCIe card is needed";
 }
 
+/// The advice for a path that is there but is no ppdev device at all (a
+/// file, a directory, a terminal): empty when it is one, or not there.
+std::string no_port_at_all(const std::string& path, const DeviceNode& node) {
+  if (!node.found || (S_ISCHR(node.mode) && node.major == kPpdevMajor)) return "";
+  if (S_ISCHR(node.mode)) {
+    return path + " is a character device of another driver (major " +
+           std::to_string(node.major) + "), not a parallel port. " + not_a_port_advice();
+  }
+  return path + " is " + file_kind(node.mode) +
+         ", not a parallel port: name a ppdev device such as /dev/parport0 (ls /dev/parport* "
+         "lists them)";
+}
+
 bool is_unknown_request(int e) { return e == ENOTTY || e == EINVAL; }
 
 }  // namespace
 
 PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& device_path,
-                            const std::string& group) {
-  const std::string what =
-      std::string(operation(step)) + " " + device_path + ": " + std::strerror(errno_value) + ". ";
+                            const DeviceNode& node, bool default_port) {
+  const std::string what = std::string(operation(step)) + " " + device_path + ": " +
+                           std::strerror(errno_value) + ". ";
   const bool setting_up = step != PpdevStep::WriteData && step != PpdevStep::ReadStatus;
 
+  if (setting_up) {
+    if (const std::string advice = no_port_at_all(device_path, node); !advice.empty()) {
+      return {ErrorCode::DeviceUnavailable, what + advice};
+    }
+  }
   if (step == PpdevStep::Open) {
     switch (errno_value) {
       case ENOENT:
       case ENODEV:
-      case ENXIO: return {ErrorCode::DeviceUnavailable, what + missing_port_advice()};
+      case ENXIO: {
+        std::string advice = missing_port_advice();
+        if (default_port) advice += ". " + no_default_port_advice();
+        return {ErrorCode::DeviceUnavailable, what + advice};
+      }
       case EACCES:
       case EPERM:
-        return {ErrorCode::PermissionDenied, what + permission_advice(device_path, group)};
+        return {ErrorCode::PermissionDenied, what + permission_advice(device_path, node)};
       case EBUSY: return {ErrorCode::DeviceUnavailable, what + busy_advice()};
       default: break;
     }
@@ -79,7 +125,7 @@ PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& 
       return {ErrorCode::DeviceIoError, what + not_a_port_advice()};
     }
     if (errno_value == EACCES || errno_value == EPERM) {
-      return {ErrorCode::PermissionDenied, what + permission_advice(device_path, group)};
+      return {ErrorCode::PermissionDenied, what + permission_advice(device_path, node)};
     }
   }
   PlatformError plain = errno_error(errno_value, std::string(operation(step)) + " " + device_path);

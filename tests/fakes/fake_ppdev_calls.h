@@ -2,6 +2,8 @@
 // ppdev's calls without a kernel: each can be made to fail with an errno
 // value, and every call is logged by name.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,7 +23,8 @@ class FakePpdevCalls final : public PpdevCalls {
     std::vector<std::string> log;
     std::vector<std::uint8_t> writes;
     std::uint8_t status = 0xD8;
-    std::string group = "lp";
+    /// What the device file is: a ppdev node, mode 0660 root:lp.
+    DeviceNode node{true, S_IFCHR | 0660, kPpdevMajor, "root", "lp"};
     int open_fds = 0;
   };
 
@@ -52,7 +55,7 @@ class FakePpdevCalls final : public PpdevCalls {
     --s_.open_fds;
     return call("close", "close");
   }
-  std::string group_of(const std::string&) override { return s_.group; }
+  DeviceNode node(const std::string&) override { return s_.node; }
 
  private:
   int call(const std::string& entry, const std::string& name) {
