@@ -56,6 +56,12 @@ bool known_scan_code(std::uint8_t code) {
     case lpt::ScanCode::Insert:
     case lpt::ScanCode::Delete: return true;
   }
+  // Alt and a letter, a digit, '-' or '='.
+  for (int byte = 0x20; byte < 0x7f; ++byte) {
+    if (static_cast<std::uint8_t>(lpt::alt_key_scan(static_cast<std::uint8_t>(byte))) == code) {
+      return true;
+    }
+  }
   return false;
 }
 

@@ -72,15 +72,23 @@ ExitStatus run_probe(ProbeServices& s) {
   draw(console, kOutputsRow, probe_output_rows(data));
   draw(console, kKeysRow, probe_key_rows());
   for (;;) {
-    const std::string key = s.keyboard.poll_key();
-    // A terminal gone with SIGHUP ignored leaves nobody to type ESC.
-    if (key == kEscKey || (key.empty() && s.keyboard.input_ended())) break;
-    const std::uint8_t wanted = probe_data_after_key(key, data);
-    if (wanted != data) {
+    // Every key waiting is taken at once, so that keys typed faster than
+    // the display redraws never pile up; each change reaches the pins.
+    const std::uint8_t shown = data;
+    bool quit = false;
+    for (std::string key = s.keyboard.poll_key(); !key.empty(); key = s.keyboard.poll_key()) {
+      if (key == kEscKey) {
+        quit = true;
+        break;
+      }
+      const std::uint8_t wanted = probe_data_after_key(key, data);
+      if (wanted == data) continue;
       data = wanted;
       s.port.write_data(data);
-      draw(console, kOutputsRow, probe_output_rows(data));
     }
+    if (data != shown) draw(console, kOutputsRow, probe_output_rows(data));
+    // A terminal gone with SIGHUP ignored leaves nobody to type ESC.
+    if (quit || s.keyboard.input_ended()) break;
     const std::uint8_t now = s.port.read_status();
     if (now != status) {
       status = now;

@@ -60,12 +60,26 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"high_byte", "\xfe", {"\xfe"}, {}},
         Case{"lone_esc_waits_for_pause", "\x1b", {}, {kEscKey}},
         Case{"esc_esc", "\x1b\x1b", {kEscKey}, {kEscKey}},
-        Case{"esc_then_letter", "\x1bx", {kEscKey, "x"}, {}},
+        // Alt and a key: the ESC prefix makes a key of its own, never ESC.
+        Case{"alt_x", "\x1bx", {std::string("\0\x2d", 2)}, {}},
+        Case{"alt_shift_x", "\x1bX", {std::string("\0\x2d", 2)}, {}},
+        Case{"alt_q_and_alt_m",
+             "\x1bq\x1bm",
+             {std::string("\0\x10", 2), std::string("\0\x32", 2)},
+             {}},
+        Case{"alt_digits",
+             "\x1b"
+             "1\x1b"
+             "0\x1b=",
+             {std::string("\0\x78", 2), std::string("\0\x81", 2), std::string("\0\x83", 2)},
+             {}},
+        Case{"alt_punctuation", "\x1b!", {extended_key(ScanCode::Unknown)}, {}},
         Case{"esc_then_cr", "\x1b\r", {kEscKey, "\r"}, {}},
-        Case{"keys_around_esc",
+        Case{"esc_then_high_byte", "\x1b\xc3", {kEscKey, "\xc3"}, {}},
+        Case{"keys_around_alt",
              "a\x1b"
              "b",
-             {"a", kEscKey, "b"},
+             {"a", std::string("\0\x30", 2)},
              {}},
         // CSI cursor and editing keys.
         Case{"csi_up", "\x1b[A", {key(ScanCode::Up)}, {}},

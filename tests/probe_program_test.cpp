@@ -191,6 +191,26 @@ TEST(Probe, APortThatCannotBeUsedEndsThroughTheErrorReportUnderTheTitle) {
   EXPECT_TRUE(fake.writes.empty());
 }
 
+TEST(Probe, KeysTypedFasterThanTheDisplayRedrawsAreAllTakenAtTheNextReading) {
+  FakePort fake;
+  ProbeRun probe(fake);
+  for (int i = 0; i < 501; ++i) probe.keyboard.type("2");
+  std::vector<std::size_t> waiting;
+  std::vector<std::string> pin_2;
+  EXPECT_EQ(probe.run([&](int pause) {
+    waiting.push_back(probe.keyboard.waiting());
+    pin_2.push_back(probe.console.row_text(11));
+    if (pause == 2) probe.keyboard.type(kEscKey);
+  }),
+            ExitStatus::Completed);
+  ASSERT_EQ(waiting.size(), 2u);
+  EXPECT_EQ(waiting[0], 0u) << "no backlog after the first reading";
+  EXPECT_NE(pin_2[0].find("data bit 0 = 1   high"), std::string::npos) << pin_2[0];
+  // The first write sets both low; then every one of the 501 toggles.
+  EXPECT_EQ(fake.writes.size(), 1u + 501u);
+  EXPECT_EQ(fake.writes.back(), 1);
+}
+
 TEST(ProbeProgram, AnUnknownArgumentIsNamedBeforeTheUsage) {
   char name[] = "lptsend-probe";
   char bogus[] = "--bogus\x1b[2J";

@@ -1,6 +1,8 @@
 #include "platform/console/key_decoder.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace lpt {
 
@@ -69,6 +71,26 @@ bool is_numbered_final(std::uint8_t byte) {
 
 }  // namespace
 
+ScanCode alt_key_scan(std::uint8_t key) {
+  // The keyboard's rows, as the PC numbers their keys.
+  static constexpr std::string_view kTopRow = "qwertyuiop";    // 16 to 25
+  static constexpr std::string_view kMiddleRow = "asdfghjkl";  // 30 to 38
+  static constexpr std::string_view kBottomRow = "zxcvbnm";    // 44 to 50
+  static constexpr std::string_view kDigits = "1234567890-=";  // 120 to 131
+  const char lower =
+      key >= 'A' && key <= 'Z' ? static_cast<char>(key - 'A' + 'a') : static_cast<char>(key);
+  const auto in_row = [lower](std::string_view row, int first) -> ScanCode {
+    const std::size_t at = row.find(lower);
+    return at == std::string_view::npos ? ScanCode::Unknown
+                                        : static_cast<ScanCode>(first + static_cast<int>(at));
+  };
+  for (const auto [row, first] : {std::pair{kTopRow, 16}, std::pair{kMiddleRow, 30},
+                                  std::pair{kBottomRow, 44}, std::pair{kDigits, 120}}) {
+    if (const ScanCode scan = in_row(row, first); scan != ScanCode::Unknown) return scan;
+  }
+  return ScanCode::Unknown;
+}
+
 std::string extended_key(ScanCode scan) {
   return std::string{'\0', static_cast<char>(static_cast<std::uint8_t>(scan))};
 }
@@ -87,6 +109,8 @@ void KeyDecoder::feed(std::uint8_t byte) {
         start_sequence(State::Csi);
       } else if (byte == 'O') {
         start_sequence(State::Ss3);
+      } else if (byte >= 0x20 && byte < 0x7f) {
+        finish(alt_key_scan(byte));
       } else {
         keys_.emplace_back(1, static_cast<char>(kEsc));
         state_ = State::Ground;

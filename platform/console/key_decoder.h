@@ -44,6 +44,11 @@ enum class ScanCode : std::uint8_t {
 /// The two-character text of an extended key: code 0, then `scan`.
 std::string extended_key(ScanCode scan);
 
+/// The PC scan code of Alt and `key`, for a letter (either case: Alt+X is
+/// 45), a digit (Alt+1 is 120, Alt+0 is 129), '-' (130) or '=' (131);
+/// ScanCode::Unknown for any other byte.
+ScanCode alt_key_scan(std::uint8_t key);
+
 /// Decodes a byte stream into keys, in the order the bytes came.
 ///
 /// Recognized (any numeric parameters after the first, such as the modifier
@@ -63,8 +68,12 @@ std::string extended_key(ScanCode scan);
 /// Unknown and that byte is decoded afresh. None of a sequence's bytes is
 /// ever delivered as an ESC or ordinary key.
 ///
-/// ESC followed by a byte other than '[' or 'O' gives the ESC key, then that
-/// byte decoded afresh (so ESC ESC is two ESC keys once the pause comes).
+/// ESC followed, before the pause, by a printable byte other than '[' or 'O'
+/// is what a terminal sends for Alt and that key: one extended key of its
+/// own (alt_key_scan), never the ESC key. ESC followed by any other byte (a
+/// control byte, DEL, ESC, a byte of 0x80 or more) gives the ESC key, then
+/// that byte decoded afresh (so ESC ESC is two ESC keys once the pause
+/// comes).
 /// The 8-bit CSI (0x9B) is not recognized: in a UTF-8 stream it is part of a
 /// character. Mouse reports are not decoded (the program never asks for them).
 class KeyDecoder {
