@@ -208,11 +208,16 @@ TEST_F(TerminalConsoleTest, NamesCannotReachTheTerminalRaw) {
   taken();
   console->print_text("\xFE name\x1B]0;t\x07\x1B[31m");
   EXPECT_EQ(taken(), "\u25A0 name\u2190]0;t\u2022\u2190[31m");
-  // A UTF-8 character cut by the wrap is written whole before it.
+  // A UTF-8 character is one cell: on column 80 it still fits the row, and
+  // one more wraps as a whole.
   console->locate(2, 1);
   taken();
   console->print_text(std::string(79, 'a') + "\xC3\xA9");
-  EXPECT_EQ(taken(), std::string(79, 'a') + "\xC3\xA9^[[3;2H") << "its second byte fills (3, 1)";
+  EXPECT_EQ(taken(), std::string(79, 'a') + "\xC3\xA9");
+  console->locate(3, 1);
+  taken();
+  console->print_text(std::string(80, 'a') + "\xC3\xA9");
+  EXPECT_EQ(taken(), std::string(80, 'a') + "^[[4;1H\xC3\xA9");
   console.reset();
 
   new_record();
@@ -223,20 +228,29 @@ TEST_F(TerminalConsoleTest, NamesCannotReachTheTerminalRaw) {
   EXPECT_EQ(taken(), "\xFE name?[31m?");
 }
 
-TEST_F(TerminalConsoleTest, AfterAUtf8CharacterTheCursorIsAddressedAgain) {
-  // A character of several bytes fills that many columns of the screen but
-  // moves the terminal's cursor by one: the next text must not follow it.
+TEST_F(TerminalConsoleTest, AUtf8CharacterFillsOneCellAsOnTheTerminal) {
+  // A character of several bytes is one cell of the screen, as it is one
+  // column of the terminal: the cursor follows it.
   start();
   console->clear_screen();
   taken();
   console->print_text("D\xC3\xA4t\xC3\xA4 \xE2\x82\xAC");
-  EXPECT_EQ(taken(), "D\xC3\xA4t\xC3\xA4 \xE2\x82\xAC^[[1;11H");
-  EXPECT_EQ(console->cursor_column(), 11);
+  EXPECT_EQ(taken(), "D\xC3\xA4t\xC3\xA4 \xE2\x82\xAC");
+  EXPECT_EQ(console->cursor_column(), 7);
   console->print_text("!");
   EXPECT_EQ(taken(), "!");
   console->locate(1, 1);
   console->print_text("\xF0\x9D\x84\x9E");
-  EXPECT_EQ(taken(), "^[[1;1H\xF0\x9D\x84\x9E^[[1;5H");
+  EXPECT_EQ(taken(), "^[[1;1H\xF0\x9D\x84\x9E");
+  EXPECT_EQ(console->cursor_column(), 2);
+
+  // A name of 65 such characters keeps the opening line to one row.
+  console->locate(2, 1);
+  taken();
+  std::string name;
+  for (int i = 0; i < 65; ++i) name += "\xC3\xA4";
+  console->print_line("Opening file '" + name + "'");
+  EXPECT_EQ(taken(), "Opening file '" + name + "'^[[3;1H") << "no wrap before column 80";
   console.reset();
 
   // 8-bit output shows every byte as one character: nothing to address.

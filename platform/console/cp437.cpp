@@ -149,6 +149,26 @@ std::string screen_text(std::string_view text, TextEncoding encoding) {
   return out;
 }
 
+std::size_t cell_length_at(std::string_view text, std::size_t index, TextEncoding encoding) {
+  if (encoding == TextEncoding::EightBit) return 1;
+  const std::size_t length = utf8_length_at(text, index);
+  return length == 0 ? 1 : length;
+}
+
+std::size_t cell_count(std::string_view text, TextEncoding encoding) {
+  if (encoding == TextEncoding::EightBit) return text.size();
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < text.size(); i += cell_length_at(text, i, encoding)) ++cells;
+  return cells;
+}
+
+std::size_t bytes_of_cells(std::string_view text, std::size_t cells, TextEncoding encoding) {
+  if (encoding == TextEncoding::EightBit) return std::min(cells, text.size());
+  std::size_t bytes = 0;
+  for (; cells > 0 && bytes < text.size(); --cells) bytes += cell_length_at(text, bytes, encoding);
+  return bytes;
+}
+
 std::size_t screen_character_count(std::string_view screen_bytes, TextEncoding encoding) {
   if (encoding == TextEncoding::EightBit) return screen_bytes.size();
   // The output is well-formed UTF-8: every byte but a continuation byte

@@ -44,6 +44,19 @@ void append_screen_run(std::string_view text, std::string_view run, TextEncoding
 /// The output form of the whole of `text`.
 std::string screen_text(std::string_view text, TextEncoding encoding);
 
+/// The bytes of the one screen cell that starts at `index` of `text`: a
+/// whole valid UTF-8 character (not a C1 control) in Utf8, else one byte.
+/// Requires index < text.size().
+std::size_t cell_length_at(std::string_view text, std::size_t index, TextEncoding encoding);
+
+/// The screen cells `text` fills: one per character the output device
+/// shows for it (cell_length_at).
+std::size_t cell_count(std::string_view text, TextEncoding encoding);
+
+/// The bytes of the first `cells` cells of `text` (all of it when it has
+/// fewer).
+std::size_t bytes_of_cells(std::string_view text, std::size_t cells, TextEncoding encoding);
+
 /// How many characters the output device shows for `screen_bytes`, bytes
 /// made by append_screen_text with `encoding`: one per byte in EightBit, one
 /// per UTF-8 character in Utf8.

@@ -2,56 +2,75 @@
 // The text of the 80 x 24 screen as the model filled it, kept so that a
 // console can draw the whole screen again (after the shell wrote on it).
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/console/cp437.h"
 
 namespace lpt {
 
-/// Code page 437 bytes, one a cell, rows 1 to 24 of columns 1 to 80; a blank
-/// (' ') where nothing was written since the last clear.
+/// Rows 1 to 24 of columns 1 to 80, each cell one character as the model
+/// counts them (one code page 437 byte, or one whole UTF-8 character in
+/// Utf8); a blank (' ') where nothing was written since the last clear.
 class ScreenCells {
  public:
-  ScreenCells() { clear(); }
+  explicit ScreenCells(TextEncoding encoding = TextEncoding::EightBit) : encoding_(encoding) {
+    clear();
+  }
 
-  void clear() { cells_.fill(' '); }
+  void clear() { cells_.fill(Cell{}); }
 
-  /// Stores `cp437_run` from (row, column) on; the part past column 80 (which
-  /// the model never hands out) and a row outside 1 to 24 are left out.
+  /// Stores `cp437_run` from (row, column) on, a cell per character; what
+  /// lies past column 80 (which the model never hands out) and a row outside
+  /// 1 to 24 are left out.
   void put(int row, int column, std::string_view cp437_run) {
     if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return;
-    const std::size_t room = static_cast<std::size_t>(kScreenColumns - column + 1);
-    const std::string_view kept = cp437_run.substr(0, std::min(room, cp437_run.size()));
-    std::copy(kept.begin(), kept.end(), cells_.begin() + index(row, column));
+    std::size_t at = index(row, column);
+    const std::size_t end = index(row, 1) + kScreenColumns;
+    for (std::size_t i = 0; i < cp437_run.size() && at < end; ++at) {
+      const std::size_t length = cell_length_at(cp437_run, i, encoding_);
+      Cell& cell = cells_[at];
+      cell.size = static_cast<std::uint8_t>(length);
+      cp437_run.copy(cell.bytes.data(), length, i);
+      i += length;
+    }
   }
 
   /// Rows 2 to 24 move up one; row 24 becomes blank.
   void scroll_up() {
     std::copy(cells_.begin() + kScreenColumns, cells_.end(), cells_.begin());
-    std::fill(cells_.end() - kScreenColumns, cells_.end(), ' ');
+    std::fill(cells_.end() - kScreenColumns, cells_.end(), Cell{});
   }
 
-  /// Row `row` (1 to 24) up to its last cell that is not a blank: a view
-  /// into all(), valid until the next change.
-  std::string_view row_text(int row) const {
-    const std::string_view cells = all().substr(index(row, 1), kScreenColumns);
-    const std::size_t last = cells.find_last_not_of(' ');
-    return last == std::string_view::npos ? cells.substr(0, 0) : cells.substr(0, last + 1);
+  /// Row `row` (1 to 24) up to its last cell that is not a blank.
+  std::string row_text(int row) const {
+    std::string text;
+    std::size_t kept = 0;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = cells_[index(row, column)];
+      text.append(cell.bytes.data(), cell.size);
+      if (cell.size != 1 || cell.bytes[0] != ' ') kept = text.size();
+    }
+    text.resize(kept);
+    return text;
   }
-
-  /// Every cell, row after row: the text a row's cells come from, so that a
-  /// UTF-8 character cut by the wrap at column 80 still reads as one.
-  std::string_view all() const { return {cells_.data(), cells_.size()}; }
 
  private:
+  struct Cell {
+    std::array<char, 4> bytes{' '};
+    std::uint8_t size = 1;
+  };
+
   static std::size_t index(int row, int column) {
     return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
   }
 
-  std::array<char, kScreenRows * kScreenColumns> cells_;
+  TextEncoding encoding_;
+  std::array<Cell, kScreenRows * kScreenColumns> cells_;
 };
 
 }  // namespace lpt

@@ -19,17 +19,17 @@ void ScreenModel::advance_row(ScreenEvents& events, bool wrapped) {
 }
 
 void ScreenModel::print_text(std::string_view text, ScreenEvents& events) {
-  const int room = kScreenColumns - column_ + 1;
-  if (column_ != 1 && static_cast<int>(text.size()) > room) {
-    advance_row(events, false);
-  }
+  std::size_t cells = cell_count(text, encoding_);
+  const auto room = [this] { return static_cast<std::size_t>(kScreenColumns - column_ + 1); };
+  if (column_ != 1 && cells > room()) advance_row(events, false);
   while (!text.empty()) {
     if (column_ > kScreenColumns) advance_row(events, true);
-    const std::size_t fits =
-        std::min<std::size_t>(text.size(), static_cast<std::size_t>(kScreenColumns - column_ + 1));
-    events.put(row_, column_, text.substr(0, fits));
+    const std::size_t fits = std::min(cells, room());
+    const std::size_t bytes = bytes_of_cells(text, fits, encoding_);
+    events.put(row_, column_, text.substr(0, bytes));
     column_ += static_cast<int>(fits);
-    text.remove_prefix(fits);
+    cells -= fits;
+    text.remove_prefix(bytes);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "platform/console/cp437.h"
+
 namespace lpt {
 
 /// What a console does to follow the model.
@@ -13,6 +15,8 @@ class ScreenEvents {
  public:
   virtual ~ScreenEvents() = default;
   /// Write `cp437_run` at (row, column); the run never passes column 80.
+  /// It fills one cell per character the output shows (cell_count in the
+  /// model's encoding), never a part of one.
   virtual void put(int row, int column, std::string_view cp437_run) = 0;
   /// The cursor goes to column 1 of the next row. `scrolled` is true when it
   /// was on row 24 and rows 1 to 24 moved up one (row 24 now blank).
@@ -22,6 +26,10 @@ class ScreenEvents {
 
 class ScreenModel {
  public:
+  /// Counts a cell per byte (EightBit) or per character a UTF-8 terminal
+  /// shows (Utf8): as the console's output does.
+  explicit ScreenModel(TextEncoding encoding = TextEncoding::EightBit) : encoding_(encoding) {}
+
   /// The cursor after clear_screen: row 1, column 1.
   void home() { row_ = 1, column_ = 1; }
   void locate(int row, int column);
@@ -36,6 +44,7 @@ class ScreenModel {
  private:
   void advance_row(ScreenEvents& events, bool wrapped);
 
+  TextEncoding encoding_;
   int row_ = 1;
   int column_ = 1;
 };

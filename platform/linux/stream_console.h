@@ -25,7 +25,7 @@ namespace lpt {
 class StreamConsole final : public Console, private ScreenEvents {
  public:
   StreamConsole(std::unique_ptr<OutputSink> output, TextEncoding encoding)
-      : output_(std::move(output)), encoding_(encoding) {}
+      : output_(std::move(output)), encoding_(encoding), model_(encoding) {}
 
   void clear_screen() override { model_.home(); }
   void locate(int row, int column) override { model_.locate(row, column); }

@@ -40,6 +40,8 @@ TerminalConsole::TerminalConsole(TerminalCapabilities capabilities,
     : capabilities_(std::move(capabilities)),
       output_(std::move(output)),
       encoding_(encoding),
+      model_(encoding),
+      cells_(encoding),
       actions_(this, {restore_action, restore_action, resume_action}, "the terminal console") {}
 
 TerminalConsole::~TerminalConsole() {
@@ -140,20 +142,17 @@ void TerminalConsole::draw(int row, int column, std::string_view text, std::stri
   // With autowrap off a terminal writes every character past its width over
   // its last column: those are left out.
   if (column > columns_) return;
-  const std::string_view shown = run.substr(0, static_cast<std::size_t>(columns_ - column + 1));
+  const std::size_t room = static_cast<std::size_t>(columns_ - column + 1);
+  const std::size_t cells = std::min(room, cell_count(run, encoding_));
+  const std::string_view shown = run.substr(0, bytes_of_cells(run, cells, encoding_));
   std::string glyphs;
   append_screen_run(text, shown, encoding_, glyphs);
-  // Only the end of a UTF-8 character cut by the wrap: written before.
   if (glyphs.empty()) return;
   move_cursor(row, column);
   buffer_ += glyphs;
-  // A UTF-8 character of several bytes fills as many columns of the model
-  // but one or two of the terminal: its cursor is then not at the model's.
-  if (screen_character_count(glyphs, encoding_) != shown.size()) {
-    terminal_row_ = 0;
-    return;
-  }
-  terminal_column_ = column + static_cast<int>(shown.size());
+  // A cell is one character of the terminal, one column wide (a character
+  // the terminal draws two columns wide is not known here).
+  terminal_column_ = column + static_cast<int>(cells);
   // Past the last column the terminal's cursor stays on it or goes on,
   // depending on the terminal.
   if (terminal_column_ > std::min(columns_, kScreenColumns)) terminal_row_ = 0;
@@ -168,8 +167,8 @@ void TerminalConsole::repaint() {
   terminal_column_ = 1;
   // Rows below a shorter terminal would all land on its last row.
   for (int row = 1; row <= std::min(rows, kScreenRows); ++row) {
-    const std::string_view text = cells_.row_text(row);
-    if (!text.empty()) draw(row, 1, cells_.all(), text);
+    const std::string text = cells_.row_text(row);
+    if (!text.empty()) draw(row, 1, text, text);
   }
   place_cursor();
 }
