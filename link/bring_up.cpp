@@ -28,7 +28,13 @@ BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUp
   steps.starting();
   link.drive(kInitialData);
   steps.calibrating();
-  steps.calibrated(delay.calibrate_delay(clock));
+  CalibrationShown shown;
+  shown.ips_count = delay.calibrate_delay(clock);
+  if (delay.calibration().slow_clock && delay.fixed_length() == 0) {
+    shown.slow_poll_ns = delay.calibration().poll_ns;
+    shown.short_unit_ns = delay.unit_ns();  // a few milliseconds of units, timed
+  }
+  steps.calibrated(shown);
   steps.handshaking();
 
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {

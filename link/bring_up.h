@@ -11,6 +11,16 @@
 
 namespace lpt {
 
+/// What the calibration has to show.
+struct CalibrationShown {
+  std::int32_t ips_count = 0;
+  /// When a slow clock made the delay unit short (the units follow the
+  /// steps, not a set length): one clock poll and one delay unit as
+  /// measured, nanoseconds; 0 otherwise.
+  std::int64_t slow_poll_ns = 0;
+  std::int64_t short_unit_ns = 0;
+};
+
 /// What the bring-up tells its caller, in this order: starting,
 /// calibrating, calibrated, handshaking, then for each attempt
 /// attempt_starting and (after its pause) abort_wanted. Any of them may end
@@ -22,8 +32,8 @@ class BringUpSteps {
   virtual void starting() = 0;
   /// After the port's initialisation, before the calibration.
   virtual void calibrating() = 0;
-  /// The calibration counted `ips_count` clock polls.
-  virtual void calibrated(std::int32_t ips_count) = 0;
+  /// The calibration is done: ips_count, and what else to say of it.
+  virtual void calibrated(const CalibrationShown& calibration) = 0;
   /// Before the first attempt.
   virtual void handshaking() = 0;
   /// Attempt `number` (1 to 8) begins, before its lone pulse.

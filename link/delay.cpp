@@ -1,6 +1,8 @@
 #include "link/delay.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace lpt {
 
@@ -33,6 +35,8 @@ std::int32_t DelayUnit::displayed_count(std::int32_t ips_count) {
 }
 
 std::int32_t DelayUnit::calibrate_delay(Clock& clock) {
+  const RunningTime::Reading before = running_ != nullptr ? running_->now() : RunningTime::Reading{};
+  const std::int32_t count_before = ips_count_;
   const float start = clock.clock_seconds();
   const float end_time =
       static_cast<float>(static_cast<double>(start) + static_cast<double>(kMeasurementWindow));
@@ -46,8 +50,32 @@ std::int32_t DelayUnit::calibrate_delay(Clock& clock) {
     if (!(on_start_day < static_cast<double>(end_time))) break;
     ips_count_ = wrapping_add(ips_count_, 1);
   }
+  calibration_ = Calibration{};
+  calibration_.polls = wrapping_add(ips_count_, -count_before);
+  if (running_ != nullptr) {
+    const RunningTime::Reading after = running_->now();
+    calibration_.window_ns = after.wall_ns - before.wall_ns;
+    calibration_.ran_ns = ran_between(before, after);
+    // Every poll that counted and the one that ended the window.
+    calibration_.poll_ns =
+        calibration_.window_ns / (static_cast<std::int64_t>(calibration_.polls) + 2);
+    calibration_.slow_clock = calibration_.poll_ns > kSlowPollNs;
+    const std::int32_t corrected = corrected_count(calibration_);
+    calibration_.scaled = corrected != calibration_.polls;
+    if (calibration_.scaled) ips_count_ = wrapping_add(count_before, corrected);
+  }
   check_point();
   return ips_count_;
+}
+
+std::int32_t DelayUnit::corrected_count(const Calibration& calibration) {
+  const bool measured = calibration.window_ns > 0 && calibration.ran_ns > 0;
+  const double share =
+      measured ? static_cast<double>(calibration.ran_ns) / static_cast<double>(calibration.window_ns)
+               : 1.0;
+  if (share >= kRanEnough || calibration.polls <= 0) return calibration.polls;
+  const double scaled = std::nearbyint(static_cast<double>(calibration.polls) / share);
+  return scaled >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(scaled);
 }
 
 void DelayUnit::check_point() {
@@ -58,6 +86,12 @@ void DelayUnit::delay_unit() {
   // Between units, never inside one: the steps and their cost stay as sized.
   check_point();
   ++units_spent_;
+  if (fixed_ns_ > 0 && monotonic_ != nullptr) {
+    const std::int64_t start = monotonic_->now_ns();
+    while (monotonic_->now_ns() - start < fixed_ns_) {
+    }
+    return;
+  }
   const float limit = limit_for(ips_count_);
   // volatile: every step is a real load, add and store that the compiler may
   // neither remove nor merge.

@@ -9,13 +9,38 @@
 
 namespace lpt {
 
+/// What the calibration found out besides its count.
+struct Calibration {
+  /// The clock polls counted in the window.
+  std::int32_t polls = 0;
+  /// The window's length and how long the program ran in it, nanoseconds
+  /// (0 when not measured).
+  std::int64_t window_ns = 0;
+  std::int64_t ran_ns = 0;
+  /// The program ran clearly less than the window (another process had
+  /// the processor), so ips_count is polls scaled by window / ran.
+  bool scaled = false;
+  /// One clock poll, nanoseconds (0 when not measured).
+  std::int64_t poll_ns = 0;
+  /// A clock poll costs far more than a clock that the kernel lets programs
+  /// read without a system call (a slow clock source): the units, sized in
+  /// polls, come out short.
+  bool slow_clock = false;
+};
+
 class DelayUnit {
  public:
+  /// A poll slower than this is a slow clock (a vDSO read takes 20 to 60).
+  static constexpr std::int64_t kSlowPollNs = 200;
+  /// Running less than this share of the calibration window means the
+  /// processor was shared (alone it is 0.99 or more).
+  static constexpr double kRanEnough = 0.9;
+
   /// `signals` is checked once per delay unit and after the calibration
-  /// window; `monotonic` times runs of units. Neither is owned; both must
-  /// outlive this.
-  DelayUnit(SignalChecks& signals, MonotonicClock& monotonic)
-      : signals_(&signals), monotonic_(&monotonic) {}
+  /// window; `monotonic` times runs of units; `running` (may be null) tells
+  /// the calibration how long it ran. None is owned; all must outlive this.
+  DelayUnit(SignalChecks& signals, MonotonicClock& monotonic, RunningTime* running = nullptr)
+      : signals_(&signals), monotonic_(&monotonic), running_(running) {}
   /// Without signal checks or a clock to time units by: for benchmarks and
   /// tests of the timing alone.
   DelayUnit() = default;
@@ -23,13 +48,25 @@ class DelayUnit {
   /// Polls `clock` until 0.2 s of clock time have passed and adds the
   /// number of polls to ips_count; returns ips_count. A window that spans
   /// midnight still ends after 0.2 s (the wrapped reading counts as the next
-  /// day). The signals are checked once, after the window: this call can end
-  /// the run (RunEnded).
+  /// day). With a RunningTime, a window in which the program ran less than
+  /// kRanEnough of the time counts what it would have counted running
+  /// throughout: the polls scaled by window / ran (calibration() says so).
+  /// The signals are checked once, after the window: this call can end the
+  /// run (RunEnded).
   std::int32_t calibrate_delay(Clock& clock);
+  /// What the last calibration found out.
+  const Calibration& calibration() const { return calibration_; }
 
-  /// A signal check, then one busy-wait of steps_for(ips_count()) steps of a
-  /// single-precision counter the compiler must keep. The check can end the
-  /// run (RunEnded), leaving the unit unspent.
+  /// From now on each delay unit is a wait on the monotonic clock until
+  /// `unit_ns` nanoseconds have passed (never less), instead of the steps;
+  /// the calibration and its count stay. 0 goes back to the steps.
+  void set_fixed_length(std::int64_t unit_ns) { fixed_ns_ = unit_ns; }
+  std::int64_t fixed_length() const { return fixed_ns_; }
+
+  /// A signal check, then one busy-wait: steps_for(ips_count()) steps of a
+  /// single-precision counter the compiler must keep, or, with a fixed
+  /// length, polls of the monotonic clock until it has passed. The check can
+  /// end the run (RunEnded), leaving the unit unspent.
   void delay_unit();
 
   /// The signal check of a delay unit without its wait, for the places that
@@ -63,8 +100,15 @@ class DelayUnit {
   static std::int32_t displayed_count(std::int32_t ips_count);
 
  private:
+  /// ips_count as `calibration` gives it: the polls, scaled when the
+  /// program ran too little of the window.
+  static std::int32_t corrected_count(const Calibration& calibration);
+
   SignalChecks* signals_ = nullptr;
   MonotonicClock* monotonic_ = nullptr;
+  RunningTime* running_ = nullptr;
+  Calibration calibration_;
+  std::int64_t fixed_ns_ = 0;
   std::int32_t ips_count_ = 0;
   std::uint64_t units_spent_ = 0;
   std::int64_t unit_ns_ = 0;

@@ -32,6 +32,13 @@ class Link {
   /// bring-up's initialisation). Ends the run when the adapter fails.
   void drive(std::uint8_t value) { port_.write_data(value); }
 
+  /// Spends `count` delay units in a row, timed, and tells the adapter the
+  /// unit's length they give. Can end the run (RunEnded) at any unit.
+  void timed_wait(std::int64_t count) {
+    delay_.timed_units(count);
+    port_.unit_measured(delay_.unit_ns());
+  }
+
  private:
   /// Plays `waveform`: through the adapter whole, or step by step (write,
   /// hold for its units, sample where marked) right here.

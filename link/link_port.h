@@ -30,6 +30,9 @@ class LinkPort {
   /// write_data does.
   void play(const Waveform& waveform, std::int64_t unit_ns, std::span<std::uint8_t> samples);
 
+  /// Tells the adapter the measured delay unit (Port::unit_measured).
+  void unit_measured(std::int64_t unit_ns) { adapter_.unit_measured(unit_ns); }
+
   /// What the adapter drives ("/dev/parport0").
   std::string describe() const { return adapter_.describe(); }
 

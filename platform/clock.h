@@ -24,4 +24,37 @@ class MonotonicClock {
   virtual std::int64_t now_ns() = 0;
 };
 
+/// How long this thread really ran, beside how long it took: for a
+/// measurement that counts work done in a stretch of time and must know
+/// whether the processor was its own meanwhile (not shared with other
+/// processes, not taken away by a hypervisor).
+class RunningTime {
+ public:
+  struct Reading {
+    /// CLOCK_MONOTONIC, nanoseconds.
+    std::int64_t wall_ns = 0;
+    /// This thread's processor time (CLOCK_THREAD_CPUTIME_ID), nanoseconds.
+    std::int64_t thread_ns = 0;
+    /// The time the hypervisor has taken from the processor the thread is
+    /// on, in total, nanoseconds (0 where it is not known), and which
+    /// processor that is (-1: unknown).
+    std::int64_t stolen_ns = 0;
+    int processor = -1;
+  };
+  virtual ~RunningTime() = default;
+  /// All of them, taken together.
+  virtual Reading now() = 0;
+};
+
+/// How long the thread really ran from `before` to `after`: its processor
+/// time, less the time stolen from its processor when it stayed on one.
+constexpr std::int64_t ran_between(const RunningTime::Reading& before,
+                                   const RunningTime::Reading& after) {
+  std::int64_t ran = after.thread_ns - before.thread_ns;
+  if (before.processor >= 0 && before.processor == after.processor) {
+    ran -= after.stolen_ns - before.stolen_ns;
+  }
+  return ran;
+}
+
 }  // namespace lpt

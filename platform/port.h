@@ -60,6 +60,11 @@ class Port {
                          "playing a waveform on " + describe() + ": this adapter drives pins one by one"};
   }
 
+  /// The link has measured its delay unit: `unit_ns` nanoseconds, timed
+  /// over a long run of units. For an adapter that records or times the
+  /// link (the signal trace notes it); the others ignore it.
+  virtual void unit_measured(std::int64_t unit_ns) { (void)unit_ns; }
+
   /// Leaves every data line low (the clock with them) and gives the adapter
   /// back. Safe to call more than once, and after a failed or missing open.
   /// Fails when something the run asked to keep could not be kept to the

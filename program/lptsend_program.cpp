@@ -46,7 +46,8 @@ int run_lptsend_program(int argc, char** argv) {
     Termination termination(platform.files);
     ErrorReport errors(platform.console, platform.keyboard, termination);
     LinkPort port(system.port(), errors);
-    DelayUnit delay(platform.signals, system.monotonic());
+    DelayUnit delay(platform.signals, system.monotonic(), &system.running());
+    delay.set_fixed_length(system.unit_setting());
     Link link(port, delay);
     UploadRun run{platform, link, delay, termination, errors, command_tail(argc, argv)};
     try {

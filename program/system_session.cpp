@@ -1,6 +1,7 @@
 #include "program/system_session.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/linux/system_terminal.h"
 #include "program/port_setting.h"
 #include "program/port_setup.h"
+#include "program/unit_setting.h"
 
 namespace lpt {
 
@@ -92,6 +94,12 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
     session->port_name_ = text && *text ? text : "the default port";
     session->port_ = std::make_unique<RefusedPort>(made.error(), session->port_name_);
   }
+  Result<std::int64_t> unit = parse_unit_setting(std::getenv("LPTSEND_UNIT"));
+  if (!unit.ok()) {
+    session->port_ = std::make_unique<RefusedPort>(unit.error(), session->port_name_);
+  } else {
+    session->unit_ns_ = unit.value();
+  }
   if (Status failed = give_up_set_id_privilege(*identity)) return *failed;
 
   session->files_ = make_disk_files(request.typed_name);
@@ -103,6 +111,7 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
   session->keyboard_ = std::move(keyboard.value());
   session->clock_ = make_system_clock();
   session->monotonic_ = make_monotonic_clock();
+  session->running_ = make_running_time();
   session->platform_ = std::unique_ptr<Platform>(new Platform{
       *session->console_, *session->keyboard_, *session->clock_, *session->files_, session->signals_});
   return session;

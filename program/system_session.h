@@ -2,6 +2,7 @@
 // This machine's services for one run of a program, set up in the order a
 // run needs them. Shared by lptsend and lptsend-probe.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,12 @@ class SystemSession {
   /// (RunEnded), a stop stops it with the terminal and port given back.
   SignalChecks& signals() { return signals_; }
   MonotonicClock& monotonic() { return *monotonic_; }
+  /// How long the program really ran, for the calibration.
+  RunningTime& running() { return *running_; }
+  /// The delay unit's length LPTSEND_UNIT sets, nanoseconds; 0 when unset.
+  /// A setting that cannot be used is refused at the port's first use, as
+  /// a port setting is, before anything is sent.
+  std::int64_t unit_setting() const { return unit_ns_; }
   /// The adapter, not yet opened. A setting that names no usable adapter
   /// gives one whose open() is refused with the reason, so that the run
   /// reports it at the port's first use and the screen shows how far the
@@ -86,6 +93,8 @@ class SystemSession {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<MonotonicClock> monotonic_;
+  std::unique_ptr<RunningTime> running_;
+  std::int64_t unit_ns_ = 0;
   std::unique_ptr<Platform> platform_;
 };
 

@@ -101,7 +101,8 @@ TEST_F(TraceFixture, AHandshakeReadsBackAsTheWritesAndSamplesTheLinkMade) {
   EXPECT_EQ(dump.header["$timescale"], "1ns");
   EXPECT_EQ(dump.header["$scope"], "module lpt");
   EXPECT_NE(dump.header["$version"].find("lptsend"), std::string::npos);
-  EXPECT_EQ(dump.header["$comment"], "port fake");
+  EXPECT_EQ(dump.header["$comment"],
+            "port fake delay unit not measured: the run ended before the wait before the file");
   EXPECT_EQ(dump.widths,
             (std::map<std::string, int>{
                 {"data_out", 1}, {"clock", 1}, {"data", 8}, {"data_in", 1}, {"status", 8}}));
@@ -209,6 +210,26 @@ TEST_F(TraceFixture, AWaveformPlayedWholeIsRecordedStepByStepAtTheTimesOfItsUnit
   ASSERT_EQ(writes.size(), handshake_writes().size());
   EXPECT_EQ(reads[0] - writes[4], 2 * unit);
   EXPECT_EQ(reads[1] - reads[0], 3 * unit);
+}
+
+TEST_F(TraceFixture, TheMeasuredDelayUnitGoesIntoTheHeader) {
+  // Still in the buffer, and in a regular file after the buffer was written
+  // out (a long bring-up): the header's slot either way.
+  for (const int accesses : {30, 50'000}) {
+    SCOPED_TRACE(accesses);
+    auto trace = traced();
+    ASSERT_FALSE(trace->open());
+    for (int i = 0; i < accesses; ++i) {
+      ASSERT_FALSE(trace->write_data(static_cast<std::uint8_t>(i & 3)));
+    }
+    trace->unit_measured(10'312);
+    EXPECT_FALSE(trace->release());
+    VcdDump dump = read_vcd(path);
+    ASSERT_EQ(dump.problem, "");
+    EXPECT_EQ(dump.header["$comment"],
+              "port fake delay unit 10.312 us, timed over the wait before the file");
+    EXPECT_EQ(dump.values("data").size(), static_cast<std::size_t>(accesses) + 1);
+  }
 }
 
 TEST_F(TraceFixture, TheLastResortWritesOutWhatWasTracedAndTheLinesGoingLow) {
@@ -351,7 +372,8 @@ TEST_F(TraceFixture, TheSimulatedDeviceLinksAtTheFirstAttemptThroughTheTrace) {
   ASSERT_EQ(dump.problem, "");
   EXPECT_EQ(dump.values("data"), handshake_writes());
   EXPECT_EQ(dump.values("data_in"), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(dump.header["$comment"], "port sim");
+  EXPECT_EQ(dump.header["$comment"].rfind("port sim delay unit ", 0), 0u)
+      << dump.header["$comment"];
 }
 
 }  // namespace

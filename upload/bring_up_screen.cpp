@@ -1,5 +1,7 @@
 #include "upload/bring_up_screen.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "link/bring_up.h"
@@ -26,22 +28,48 @@ class BringUpScreen final : public BringUpSteps {
     console_.print_line("Initializing parallel port...");
   }
   void calibrating() override { console_.print_line("Calculating Bogus IPS..."); }
-  void calibrated(std::int32_t ips_count) override {
-    console_.print_line(std::string(" ") + std::string(kBlockGlyph) + " Bogus IPS count:" +
-                        trim_right(number_text(DelayUnit::displayed_count(ips_count))) + "K");
+  void calibrated(const CalibrationShown& calibration) override {
+    console_.print_line(
+        std::string(" ") + std::string(kBlockGlyph) + " Bogus IPS count:" +
+        trim_right(number_text(DelayUnit::displayed_count(calibration.ips_count))) + "K");
+    if (calibration.short_unit_ns > 0) {
+      console_.print_line(slow_clock_line(calibration));
+      // The line above moved the handshake's row, and the bar with it.
+      bar_row_ = kBarRow + 1;
+    }
   }
   void handshaking() override { console_.print_line("Initialising uplink daemon"); }
   void attempt_starting(int number) override {
-    console_.locate(kBarRow, kBarColumn);
+    console_.locate(bar_row_, kBarColumn);
     console_.print_line("[" + repeat_char(kBarSlots, ' ') + "]");
-    console_.locate(kBarRow, kBarColumn + 1);
+    console_.locate(bar_row_, kBarColumn + 1);
     console_.print_line(repeat_char(number, '.'));
   }
   bool abort_wanted() override { return keyboard_.poll_key() == kEscKey; }
 
+  /// Fills the bar: all eight dots.
+  void linked() {
+    console_.locate(bar_row_, kBarColumn + 1);
+    console_.print_line(repeat_char(kBarSlots, '.'));
+  }
+
  private:
+  /// " ! Slow clock (310 ns a read): delay unit only 1.7 us; set
+  /// LPTSEND_UNIT=10us": at most 80 columns, whatever the figures.
+  static std::string slow_clock_line(const CalibrationShown& calibration) {
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  " ! Slow clock (%lld ns a read): delay unit only %.1f us; set "
+                  "LPTSEND_UNIT=10us",
+                  static_cast<long long>(std::min<std::int64_t>(calibration.slow_poll_ns, 99999)),
+                  static_cast<double>(std::min<std::int64_t>(calibration.short_unit_ns, 999999)) /
+                      1000.0);
+    return text;
+  }
+
   Console& console_;
   Keyboard& keyboard_;
+  int bar_row_ = kBarRow;
 };
 
 }  // namespace
@@ -51,8 +79,7 @@ void bring_up_on_screen(UploadRun& run) {
   BringUpScreen screen(console, run.platform.keyboard);
   switch (bring_up_link(run.link, run.delay, run.platform.clock, screen)) {
     case BringUpOutcome::Linked:
-      console.locate(kBarRow, kBarColumn + 1);
-      console.print_line(repeat_char(kBarSlots, '.'));
+      screen.linked();
       console.print_line(kLinkedLine);
       return;
     case BringUpOutcome::Unanswered:

@@ -26,8 +26,9 @@ void run_upload(UploadRun& run) {
   Files& files = run.platform.files;
   bring_up_on_screen(run);
 
-  // Timed: the length of a unit is known from here on.
-  run.delay.timed_units(kInitialWaitUnits);
+  // Timed: the length of a unit is known from here on, and the adapter is
+  // told it (the signal trace notes it).
+  run.link.timed_wait(kInitialWaitUnits);
 
   console.print_line("Opening file '" + run.command_tail + "'");
   // The open check: only these two operations are caught.

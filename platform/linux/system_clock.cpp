@@ -3,9 +3,18 @@
 
 #include "platform/linux/system_clock.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "platform/linux/emergency.h"
 #include "platform/linux/time_of_day.h"
@@ -60,12 +69,82 @@ class SystemMonotonicClock final : public MonotonicClock {
   std::int64_t now_ns() override { return monotonic_nanoseconds(); }
 };
 
+/// The text of /proc/stat, read with read(2) into a fixed buffer (no
+/// allocation beyond it): enough for the cpuN lines of a large machine.
+std::string_view read_stat(std::array<char, 1 << 16>& buffer) {
+  int fd = -1;
+  do {
+    fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {};
+  std::size_t size = 0;
+  while (size < buffer.size()) {
+    const ssize_t n = ::read(fd, buffer.data() + size, buffer.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  (void)::close(fd);
+  return {buffer.data(), size};
+}
+
+class SystemRunningTime final : public RunningTime {
+ public:
+  SystemRunningTime() {
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    tick_ns_ = ticks > 0 ? kNanosecondsPerSecond / ticks : 0;
+  }
+
+  Reading now() override {
+    Reading reading;
+    reading.processor = ::sched_getcpu();
+    if (reading.processor >= 0 && tick_ns_ > 0) {
+      reading.stolen_ns = stolen_from_stat(read_stat(buffer_), reading.processor, tick_ns_);
+    }
+    std::timespec thread{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread) == 0) {
+      reading.thread_ns = to_nanoseconds(thread);
+    }
+    reading.wall_ns = monotonic_nanoseconds();
+    // The processor again: a move in between makes the steal unusable.
+    if (::sched_getcpu() != reading.processor) reading.processor = -1;
+    return reading;
+  }
+
+ private:
+  std::int64_t tick_ns_ = 0;
+  std::array<char, 1 << 16> buffer_{};
+};
+
 }  // namespace
 
 std::unique_ptr<Clock> make_system_clock() { return std::make_unique<SystemClock>(); }
 
 std::unique_ptr<MonotonicClock> make_monotonic_clock() {
   return std::make_unique<SystemMonotonicClock>();
+}
+
+std::unique_ptr<RunningTime> make_running_time() { return std::make_unique<SystemRunningTime>(); }
+
+std::int64_t stolen_from_stat(std::string_view stat, int processor, std::int64_t tick_ns) {
+  const std::string name = "cpu" + std::to_string(processor) + " ";
+  for (std::size_t at = 0; at < stat.size();) {
+    const std::size_t end = std::min(stat.find('\n', at), stat.size());
+    const std::string_view line = stat.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with(name)) continue;
+    // user nice system idle iowait irq softirq steal ...
+    std::string_view rest = line.substr(name.size());
+    std::int64_t value = 0;
+    for (int field = 0; field < 8; ++field) {
+      while (rest.starts_with(' ')) rest.remove_prefix(1);
+      const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+      if (error != std::errc()) return 0;
+      rest.remove_prefix(static_cast<std::size_t>(stop - rest.data()));
+    }
+    return value * tick_ns;
+  }
+  return 0;
 }
 
 }  // namespace lpt

@@ -78,6 +78,25 @@ class TracePort final : public Port {
 
   bool plays_waveforms() const override { return inner_->plays_waveforms(); }
 
+  /// Written into the header's slot while the header is still in the
+  /// buffer (as it is after any bring-up: the buffer holds 64 KiB), else
+  /// into a regular file where the header lies; a header already sent down
+  /// a pipe keeps "not measured".
+  void unit_measured(std::int64_t unit_ns) override {
+    inner_->unit_measured(unit_ns);
+    const int fd = fd_.load();
+    if (fd < 0) return;
+    char measured[64];
+    std::snprintf(measured, sizeof measured, "%.3f us, timed over the wait before the file",
+                  static_cast<double>(unit_ns) / 1000.0);
+    const std::string slot = padded_unit_text(measured);
+    if (header_in_buffer_) {
+      slot.copy(buffer_ + unit_slot_, slot.size());
+    } else if (regular_file_) {
+      (void)::pwrite(fd, slot.data(), slot.size(), static_cast<off_t>(unit_slot_));
+    }
+  }
+
   /// Recorded as the adapter played it: each step's write and sample at
   /// the time its units put it, from the start of the play on.
   Status play(const Waveform& waveform, std::int64_t unit_ns,
@@ -135,6 +154,7 @@ class TracePort final : public Port {
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
+  static constexpr std::size_t kUnitSlotWidth = 64;
   static constexpr std::size_t kLongestRecord = 96;
 
   void write_header() {
@@ -145,7 +165,10 @@ class TracePort final : public Port {
       std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %z", &local);
     text("$date\n\t"), text(date), text("\n$end\n");
     text("$version\n\tlptsend " LPTSEND_VERSION "\n$end\n");
-    text("$comment\n\tport "), text(inner_->describe()), text("\n$end\n");
+    text("$comment\n\tport "), text(inner_->describe()), text("\n\tdelay unit ");
+    unit_slot_ = pending_;
+    text(padded_unit_text("not measured: the run ended before the wait before the file"));
+    text("\n$end\n");
     text("$timescale 1ns $end\n$scope module lpt $end\n");
     text("$var wire 1 ! data_out $end\n$var wire 1 \" clock $end\n");
     text("$var wire 8 # data [7:0] $end\n$var wire 1 $ data_in $end\n");
@@ -155,6 +178,13 @@ class TracePort final : public Port {
   }
 
   std::int64_t now() { return clock_->now_ns() - start_ns_; }
+
+  /// `text` in the header's delay-unit slot, blank-padded to its width.
+  static std::string padded_unit_text(std::string_view text) {
+    std::string slot(text.substr(0, kUnitSlotWidth));
+    slot.resize(kUnitSlotWidth, ' ');
+    return slot;
+  }
 
   Status record_write(std::uint8_t value, std::int64_t at) {
     if (Status failed = make_room()) return failed;
@@ -247,6 +277,7 @@ class TracePort final : public Port {
       committed_.store(0);
       flushed_.store(0);
       pending_ = 0;
+      header_in_buffer_ = false;
     }
     return failed;
   }
@@ -331,6 +362,10 @@ class TracePort final : public Port {
   SignalChecks* signals_;
   std::int64_t start_ns_ = 0;
   bool regular_file_ = false;
+  /// Where the header's delay-unit text starts, in the file and, until the
+  /// first drain, in the buffer.
+  std::size_t unit_slot_ = 0;
+  bool header_in_buffer_ = true;
   // Read by the last resort, hence atomic; relaxed, as only this thread
   // writes them.
   std::atomic<std::int64_t> last_time_{0};
