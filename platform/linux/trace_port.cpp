@@ -93,6 +93,8 @@ class TracePort final : public Port {
     if (header_in_buffer_) {
       slot.copy(buffer_ + unit_slot_, slot.size());
     } else if (regular_file_) {
+      // A header that cannot be rewritten keeps "not measured"; the trace
+      // is whole all the same.
       (void)::pwrite(fd, slot.data(), slot.size(), static_cast<off_t>(unit_slot_));
     }
   }
