@@ -58,6 +58,7 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start() {
   Result<std::unique_ptr<Port>> made =
       setting.ok() ? make_port(setting.value()) : Result<std::unique_ptr<Port>>(setting.error());
   if (made.ok()) {
+    session->setting_ = setting.value();
     session->port_ = std::move(made.value());
     session->port_name_ = session->port_->describe();
     // Only ioperm may use the privilege, so such a port is taken now; every
@@ -83,8 +84,9 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start() {
   session->keyboard_ = std::move(keyboard.value());
   session->clock_ = make_system_clock();
   session->monotonic_ = make_monotonic_clock();
-  session->platform_ = std::unique_ptr<Platform>(new Platform{
-      *session->console_, *session->keyboard_, *session->clock_, *session->files_, session->signals_});
+  session->platform_ = std::unique_ptr<Platform>(new Platform{*session->console_,
+                                                              *session->keyboard_, *session->clock_,
+                                                              *session->files_, session->signals_});
   return session;
 }
 

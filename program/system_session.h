@@ -13,6 +13,7 @@
 #include "platform/linux/system_signal_checks.h"
 #include "platform/platform.h"
 #include "platform/port.h"
+#include "program/port_setting.h"
 
 namespace lpt {
 
@@ -54,10 +55,13 @@ class SystemSession {
   Port& port() { return *port_; }
   /// What the port is, for screens ("/dev/parport0", "sim:phase=3").
   const std::string& port_name() const { return port_name_; }
+  /// The setting the port was made from; null when it was refused.
+  const PortSetting* setting() const { return setting_ ? &*setting_ : nullptr; }
 
  private:
   SystemSession() = default;
 
+  std::optional<PortSetting> setting_;
   std::unique_ptr<Port> port_;
   std::string port_name_;
   std::unique_ptr<Files> files_;

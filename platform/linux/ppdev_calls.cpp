@@ -4,11 +4,11 @@
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+
+#include "platform/linux/device_group.h"
 
 namespace lpt {
 
@@ -48,24 +48,7 @@ class SystemPpdevCalls final : public PpdevCalls {
   // No retry on EINTR: on Linux the descriptor is gone either way.
   int close(int fd) override { return result_of(::close(fd)); }
 
-  // Device groups are local ones: /etc/group is read directly, without the
-  // name service (which a static build cannot load).
-  std::string group_of(const std::string& path) override {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return "";
-    const std::string gid = std::to_string(info.st_gid);
-    std::ifstream groups("/etc/group");
-    std::string line;
-    while (std::getline(groups, line)) {
-      // name:password:gid:members
-      const auto first = line.find(':');
-      const auto second = first == std::string::npos ? first : line.find(':', first + 1);
-      const auto third = second == std::string::npos ? second : line.find(':', second + 1);
-      if (third == std::string::npos) continue;
-      if (line.compare(second + 1, third - second - 1, gid) == 0) return line.substr(0, first);
-    }
-    return "gid " + gid;
-  }
+  std::string group_of(const std::string& path) override { return group_of_device(path); }
 };
 
 }  // namespace
