@@ -41,12 +41,10 @@ std::vector<std::string> rows(const std::string& title, const std::vector<ProbeL
   return shown;
 }
 
-ProbeLine gpio_line(const GpioLineName& line, const char* use, int bit, const char* note) {
-  std::string said = note;
-  if (line.active_low) said += std::string(said.empty() ? "" : "; ") + "active-low";
+ProbeLine gpio_line(const GpioLineName& line, const char* use, int bit) {
   std::string place = "line " + line.name;
   if (place.size() > kRowWidth / 2) place.resize(kRowWidth / 2);
-  return {place, use, bit, line.active_low, said};
+  return {place, use, bit, line.active_low, line.active_low ? "active-low" : ""};
 }
 
 }  // namespace
@@ -72,10 +70,9 @@ const ProbeWiring& parallel_port_wiring() {
 
 ProbeWiring gpio_wiring(const GpioOptions& options) {
   return {
-      {gpio_line(options.line(GpioRole::In), "data in", pins::kDataInBit,
-                 "the device's data line")},
-      {gpio_line(options.line(GpioRole::Out), "data out", 0, ""),
-       gpio_line(options.line(GpioRole::Clock), "clock", 1, "")},
+      {gpio_line(options.line(GpioRole::In), "data in", pins::kDataInBit)},
+      {gpio_line(options.line(GpioRole::Out), "data out", 0),
+       gpio_line(options.line(GpioRole::Clock), "clock", 1)},
       {"Keys: 2 = data out high/low, 3 = clock high/low, 0 = both low, ESC = quit",
        "      (the lines are left with the clock low)"},
   };

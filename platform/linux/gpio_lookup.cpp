@@ -37,11 +37,8 @@ PlatformError refusal(GpioCalls& calls, GpioStep step, int e, const std::string&
   return gpio_refusal(step, e, facts);
 }
 
-/// Reads the information of the chip open on `chip.fd`, and its lines'.
-Status read_chip(GpioCalls& calls, GpioChip& chip) {
-  if (int e = calls.chip_info(chip.fd, chip.info)) {
-    return refusal(calls, GpioStep::ChipInfo, e, chip.path, chip.path);
-  }
+/// Reads the information of every line of the chip open on `chip.fd`.
+Status read_lines(GpioCalls& calls, GpioChip& chip) {
   chip.lines.assign(chip.info.lines, GpioLineInfo{});
   for (unsigned offset = 0; offset < chip.info.lines; ++offset) {
     if (int e = calls.line_info(chip.fd, offset, chip.lines[offset])) {
@@ -99,12 +96,16 @@ Result<GpioChip> open_gpio_chip(GpioCalls& calls, const std::string& chip) {
     if (int e = calls.open(found.path, found.fd)) {
       return refusal(calls, GpioStep::OpenChip, e, found.path, found.path);
     }
+    if (int e = calls.chip_info(found.fd, found.info)) {
+      (void)calls.close(found.fd);
+      return refusal(calls, GpioStep::ChipInfo, e, found.path, found.path);
+    }
   } else {
     Result<GpioChip> labelled = find_chip_labelled(calls, chip);
     if (!labelled.ok()) return labelled.error();
     found = std::move(labelled.value());
   }
-  if (Status failed = read_chip(calls, found)) {
+  if (Status failed = read_lines(calls, found)) {
     (void)calls.close(found.fd);
     return *failed;
   }
