@@ -9,7 +9,7 @@
  *             the device's (writes, breaches, first_breach_write,
  *             rising_edges, linked, linked_at_pulse, exchanges, received,
  *             received_dropped), the lines (levels, outputs: bit n is line
- *             n, physical levels) and the options in force
+ *             n, the pins' levels) and the options in force
  *   reset     any write resets the device and the counts, taking the module
  *             parameters as they are now (EINVAL for a phase not 0 to 7)
  */
@@ -49,16 +49,19 @@ static int state_show(struct seq_file *s, void *unused)
 	struct chip_counters counters;
 	struct peer_device peer;
 	unsigned long flags, levels, outputs;
+	bool inverted;
 
 	spin_lock_irqsave(&chip->lock, flags);
 	counters = chip->counters;
 	peer = chip->peer;
 	outputs = chip->outputs;
 	levels = chip->spare_levels;
+	inverted = chip->inverted;
 	spin_unlock_irqrestore(&chip->lock, flags);
-	__assign_bit(LINE_OUT, &levels, peer.out);
-	__assign_bit(LINE_CLOCK, &levels, peer.clock);
-	__assign_bit(LINE_IN, &levels, peer_in(&peer));
+	/* The pins' levels: through the inverting stage when there is one. */
+	__assign_bit(LINE_OUT, &levels, peer.out ^ inverted);
+	__assign_bit(LINE_CLOCK, &levels, peer.clock ^ inverted);
+	__assign_bit(LINE_IN, &levels, peer_in(&peer) ^ inverted);
 
 	seq_printf(s, "set_multiple %lld\n", counters.set_multiple);
 	seq_printf(s, "set %lld\n", counters.set);
@@ -80,6 +83,7 @@ static int state_show(struct seq_file *s, void *unused)
 	seq_printf(s, "silent %d\n", peer.options.silent);
 	seq_printf(s, "bad_reply_at %lld\n", peer.options.bad_reply_at);
 	seq_printf(s, "silent_at %lld\n", peer.options.silent_at);
+	seq_printf(s, "inverted %d\n", inverted);
 	return 0;
 }
 DEFINE_SHOW_ATTRIBUTE(state);

@@ -1,4 +1,5 @@
 /* SPDX-License-Identifier: GPL-2.0 */
+/* clang-format off */
 /*
  * The device at the other end of the cable, behind the test chip's lines:
  * the same shift register as device/simulated_device.cpp, driven by the

@@ -19,18 +19,21 @@
 #include <vector>
 
 #include "device/simulated_device.h"
-#include "link/pins.h"
 #include "peer_device.h"
+#include "platform/port.h"
 
 namespace {
 
 constexpr int kRuns = 4000;
+// The bring-up's first write (link/bring_up.cpp): data bit 3 only.
+constexpr std::uint8_t kInitialData = 8;
 
 class Pair {
  public:
-  Pair(const lpt::SimOptions& options, std::vector<std::uint8_t>& buffer) : sim_(options, &received_) {
+  Pair(const lpt::SimOptions& options, std::vector<std::uint8_t>& buffer)
+      : sim_(options, &received_) {
     const peer_options settings{options.phase, options.line == lpt::SimOptions::Line::Silent,
-                                    options.bad_reply_at.value_or(-1), options.silent_at.value_or(-1)};
+                                options.bad_reply_at.value_or(-1), options.silent_at.value_or(-1)};
     peer_reset(&peer_, &settings, buffer.data(), buffer.size());
   }
 
@@ -40,9 +43,9 @@ class Pair {
     ++writes;
     const std::int64_t sim_breaches = sim_.breach_count();
     const s64 peer_breaches = peer_.breaches;
-    sim_.port_out(lpt::data_port, data);
+    sim_.write_data(data);
     peer_drive(&peer_, (data & lpt::pins::kDataOut) != 0, (data & lpt::pins::kClock) != 0);
-    const bool sim_in = (sim_.port_in(lpt::status_port) & lpt::pins::kDataIn) != 0;
+    const bool sim_in = (sim_.read_status() & lpt::pins::kDataIn) != 0;
     const bool sim_breached = sim_.breach_count() != sim_breaches;
     return sim_in == peer_in(&peer_) && sim_breached == (peer_.breaches != peer_breaches);
   }
@@ -51,14 +54,17 @@ class Pair {
   std::string difference() const {
     std::string text;
     auto compare = [&text](const char* what, long long sim, long long peer) {
-      if (sim != peer) text += std::string(" ") + what + " " + std::to_string(sim) + "/" + std::to_string(peer);
+      if (sim != peer)
+        text += std::string(" ") + what + " " + std::to_string(sim) + "/" + std::to_string(peer);
     };
     compare("pulses", sim_.pulses(), peer_.pulses);
     compare("linked", sim_.linked(), peer_.linked);
     compare("linked_at_pulse", sim_.linked_at_pulse().value_or(0), peer_.linked_at_pulse);
     compare("exchanges", sim_.exchanges_since_link(), peer_.exchanges_since_link);
-    compare("received", static_cast<long long>(received_.bytes.size()), static_cast<long long>(peer_.received_count));
-    if (text.empty() && !std::equal(received_.bytes.begin(), received_.bytes.end(), peer_.received)) {
+    compare("received", static_cast<long long>(received_.bytes.size()),
+            static_cast<long long>(peer_.received_count));
+    if (text.empty() &&
+        !std::equal(received_.bytes.begin(), received_.bytes.end(), peer_.received)) {
       text = " received bytes";
     }
     return text;
@@ -92,7 +98,7 @@ std::string run(std::mt19937& rng, std::vector<std::uint8_t>& buffer, long& writ
       parted = " input or wire-rule breach differs at write " + std::to_string(pair.writes);
     }
   };
-  write(lpt::pins::kInitialData);
+  write(kInitialData);
   // Data bit 3 has no line on the chip: cleared before the clock first moves.
   if (random_levels) write(0);
   for (int i = 0; i < length && parted.empty(); ++i) {
@@ -131,7 +137,8 @@ int main() {
       return 1;
     }
   }
-  std::printf("PASS the test chip's device model keeps SimulatedDevice's rules: %d runs, %ld writes\n", kRuns,
-              writes);
+  std::printf(
+      "PASS the test chip's device model keeps SimulatedDevice's rules: %d runs, %ld writes\n",
+      kRuns, writes);
   return 0;
 }

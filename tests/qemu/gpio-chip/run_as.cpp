@@ -13,7 +13,8 @@
 namespace {
 
 [[noreturn]] void fail(const char* doing, const char* what) {
-  std::fprintf(stderr, "run-as: %s %s: %s (%s)\n", doing, what, std::strerror(errno), strerrorname_np(errno));
+  std::fprintf(stderr, "run-as: %s %s: %s (%s)\n", doing, what, std::strerror(errno),
+               strerrorname_np(errno));
   std::exit(127);
 }
 

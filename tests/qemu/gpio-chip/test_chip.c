@@ -9,6 +9,7 @@
  *   silent=1         IN always reads low, no pulse taken: a dead input line
  *   bad_reply_at=K   linked exchange K (0-based) answered with ~(K mod 256)
  *   silent_at=K      from linked exchange K on IN reads low for good
+ *   inverted=1       OUT, CLOCK and IN inverted between the pins and the peer
  */
 #include <linux/bitops.h>
 #include <linux/gpio/consumer.h>
@@ -30,6 +31,9 @@ MODULE_PARM_DESC(bad_reply_at, "linked exchange answered with a wrong value (-1:
 static long silent_at = -1;
 module_param(silent_at, long, 0644);
 MODULE_PARM_DESC(silent_at, "linked exchange from which IN reads low for good (-1: none)");
+static bool inverted;
+module_param(inverted, bool, 0644);
+MODULE_PARM_DESC(inverted, "an inverting stage between the lines OUT, CLOCK, IN and the device");
 
 static const char *const line_names[LINE_COUNT] = {
 	"OUT", "CLOCK", "IN", "SPARE3", "SPARE4", "SPARE5", "SPARE6", "SPARE7",
@@ -37,15 +41,15 @@ static const char *const line_names[LINE_COUNT] = {
 
 static struct test_chip the_chip;
 
-/* Drives one line to `value`, a write of the wire for OUT and CLOCK. */
+/* Drives one line's pin to `value`, a write of the wire for OUT and CLOCK. */
 static void drive_line(struct test_chip *chip, unsigned int offset, bool value)
 {
 	struct peer_device *peer = &chip->peer;
 
 	if (offset == LINE_OUT)
-		peer_drive(peer, value, peer->clock);
+		peer_drive(peer, value ^ chip->inverted, peer->clock);
 	else if (offset == LINE_CLOCK)
-		peer_drive(peer, peer->out, value);
+		peer_drive(peer, peer->out, value ^ chip->inverted);
 	else
 		__assign_bit(offset, &chip->spare_levels, value);
 }
@@ -96,11 +100,11 @@ static int chip_get(struct gpio_chip *gc, unsigned int offset)
 	spin_lock_irqsave(&chip->lock, flags);
 	chip->counters.get++;
 	if (offset == LINE_IN)
-		level = peer_in(&chip->peer);
+		level = peer_in(&chip->peer) ^ chip->inverted;
 	else if (offset == LINE_OUT)
-		level = chip->peer.out;
+		level = chip->peer.out ^ chip->inverted;
 	else if (offset == LINE_CLOCK)
-		level = chip->peer.clock;
+		level = chip->peer.clock ^ chip->inverted;
 	else
 		level = test_bit(offset, &chip->spare_levels);
 	spin_unlock_irqrestore(&chip->lock, flags);
@@ -129,8 +133,10 @@ static void chip_set_multiple(struct gpio_chip *gc, unsigned long *mask, unsigne
 	chip->counters.set_multiple++;
 	/* OUT and CLOCK together are one write of the wire. */
 	if (test_bit(LINE_OUT, mask) || test_bit(LINE_CLOCK, mask)) {
-		bool out = test_bit(LINE_OUT, mask) ? test_bit(LINE_OUT, bits) : peer->out;
-		bool clock = test_bit(LINE_CLOCK, mask) ? test_bit(LINE_CLOCK, bits) : peer->clock;
+		bool out = test_bit(LINE_OUT, mask) ? test_bit(LINE_OUT, bits) ^ chip->inverted
+						    : peer->out;
+		bool clock = test_bit(LINE_CLOCK, mask) ? test_bit(LINE_CLOCK, bits) ^ chip->inverted
+							: peer->clock;
 
 		peer_drive(peer, out, clock);
 	}
@@ -159,9 +165,15 @@ int test_chip_reset(struct test_chip *chip)
 	out = chip->peer.out;
 	clock = chip->peer.clock;
 	peer_reset(&chip->peer, &options, chip->received, RECEIVED_CAPACITY);
-	/* The wire stays as it is driven now; the device just powered on. */
-	chip->peer.out = out;
-	chip->peer.clock = clock;
+	/*
+	 * The wire stays as it is driven now; the device just powered on. A
+	 * stage put in or taken out leaves it low on the device's side.
+	 */
+	if (chip->inverted == inverted) {
+		chip->peer.out = out;
+		chip->peer.clock = clock;
+	}
+	chip->inverted = inverted;
 	memset(&chip->counters, 0, sizeof(chip->counters));
 	spin_unlock_irqrestore(&chip->lock, flags);
 	mutex_unlock(&chip->files_lock);
