@@ -6,7 +6,6 @@
 
 namespace lpt {
 
-
 Result<PortSetting> parse_port_setting(const char* port, const char* trace) {
   PortSetting setting;
   setting.text = port ? port : "";
@@ -24,10 +23,15 @@ Result<PortSetting> parse_port_setting(const char* port, const char* trace) {
     Result<SimOptions> options = parse_sim_options(text == "sim" ? "" : text.substr(4));
     if (!options.ok()) return options.error();
     setting.adapter = SimulatedSetting{options.value()};
+  } else if (text.starts_with("gpio:")) {
+    Result<GpioOptions> options = parse_gpio_options(text.substr(5));
+    if (!options.ok()) return options.error();
+    setting.adapter = GpioSetting{options.value()};
   } else {
     return bad_setting("LPTSEND_PORT='" + setting.text +
-                       "': use a ppdev device such as /dev/parport0, io:0xBASE "
-                       "(for example io:0x378) or sim");
+                       "': use a ppdev device such as /dev/parport0, io:0xBASE (for example "
+                       "io:0x378), gpio:CHIP:OUT,CLOCK,IN (for example "
+                       "gpio:gpiochip0:GPIO17,GPIO27,GPIO22) or sim");
   }
   return setting;
 }

@@ -8,6 +8,7 @@
 
 #include "device/sim_options.h"
 #include "platform/error.h"
+#include "platform/linux/gpio_options.h"
 
 namespace lpt {
 
@@ -27,9 +28,14 @@ struct DirectIoSetting {
 struct SimulatedSetting {
   SimOptions options;
 };
+/// GPIO lines through the kernel's GPIO character device:
+/// "gpio:CHIP:OUT,CLOCK,IN[,OPTION...]".
+struct GpioSetting {
+  GpioOptions options;
+};
 
 struct PortSetting {
-  std::variant<PpdevSetting, DirectIoSetting, SimulatedSetting> adapter;
+  std::variant<PpdevSetting, DirectIoSetting, SimulatedSetting, GpioSetting> adapter;
   /// LPTSEND_PORT as given; "" when unset or empty.
   std::string text;
   /// LPTSEND_TRACE; "" for no trace.
@@ -37,15 +43,14 @@ struct PortSetting {
 
   /// True for the one adapter whose open needs set-ID privilege (ioperm);
   /// it gives the privilege up itself right after.
-  bool opens_with_privilege() const {
-    return std::holds_alternative<DirectIoSetting>(adapter);
-  }
+  bool opens_with_privilege() const { return std::holds_alternative<DirectIoSetting>(adapter); }
 };
 
 /// Reads the settings: `port` unset or empty gives the default ppdev
 /// device; "/..." a ppdev device; "io:0xBASE" direct I/O; "sim" or
-/// "sim:OPTIONS" the simulated device. Anything else, a bad base address or
-/// a bad simulated-device option is refused with a message that names the
+/// "sim:OPTIONS" the simulated device; "gpio:CHIP:OUT,CLOCK,IN[,...]" GPIO
+/// lines. Anything else, a bad base address, a bad simulated-device option
+/// or a malformed GPIO setting is refused with a message that names the
 /// setting and lists what is accepted. `trace` may be null.
 Result<PortSetting> parse_port_setting(const char* port, const char* trace);
 

@@ -1,6 +1,7 @@
 #include "program/port_setup.h"
 
 #include "device/simulated_port.h"
+#include "platform/linux/gpio_port.h"
 #include "platform/linux/io_port.h"
 #include "platform/linux/ppdev_port.h"
 #include "platform/linux/save_file.h"
@@ -31,6 +32,9 @@ struct AdapterMaker {
     // on purpose.
     if (context.user == PortUser::Probe) port->keep_breaches_untold();
     return std::unique_ptr<Port>(std::move(port));
+  }
+  Result<std::unique_ptr<Port>> operator()(const GpioSetting& gpio) const {
+    return make_gpio_port(gpio.options, setting.text);
   }
 };
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/console/cp437.h"
-#include "upload/termination.h"
 #include "platform/linux/system_signal_checks.h"
 #include "program/probe_screen.h"
 #include "program/system_session.h"
+#include "upload/termination.h"
 
 namespace lpt {
 
@@ -21,11 +21,12 @@ constexpr const char* kUsage =
     "inputs live with their DB-25 pins (pin 12 is the device's data line) and\n"
     "lets keys set data out (pin 2) and the clock (pin 3) high or low:\n"
     "  2  pin 2 high/low   3  pin 3 high/low   0  both low   ESC  quit\n"
+    "On GPIO it shows the IN line, and the keys set OUT and CLOCK.\n"
     "The port is left with the clock low. With output or input redirected it\n"
     "prints one reading and ends.\n"
     "\n"
-    "The port is chosen by LPTSEND_PORT as for lptsend (/dev/parportN, io:0xBASE\n"
-    "or sim); LPTSEND_TRACE=PATH writes a signal trace (VCD).\n"
+    "The port is chosen by LPTSEND_PORT as for lptsend (/dev/parportN, io:0xBASE,\n"
+    "gpio:CHIP:OUT,CLOCK,IN or sim); LPTSEND_TRACE=PATH writes a signal trace (VCD).\n"
     "\n"
     "Exit status: 0 done, 5 the port could not be used, 64 wrong arguments,\n"
     "128+N ended by signal N.\n";
@@ -63,14 +64,14 @@ ExitStatus run_probe(ProbeServices& s) {
   s.port.write_data(data);
   std::uint8_t status = s.port.read_status();
   if (!live) {
-    print_rows(console, probe_input_rows(status));
-    print_rows(console, probe_output_rows(data));
+    print_rows(console, probe_input_rows(status, s.wiring));
+    print_rows(console, probe_output_rows(data, s.wiring));
     return ExitStatus::Completed;
   }
 
-  draw(console, kInputsRow, probe_input_rows(status));
-  draw(console, kOutputsRow, probe_output_rows(data));
-  draw(console, kKeysRow, probe_key_rows());
+  draw(console, kInputsRow, probe_input_rows(status, s.wiring));
+  draw(console, kOutputsRow, probe_output_rows(data, s.wiring));
+  draw(console, kKeysRow, probe_key_rows(s.wiring));
   for (;;) {
     // Every key waiting is taken at once, so that keys typed faster than
     // the display redraws never pile up; each change reaches the pins.
@@ -86,13 +87,13 @@ ExitStatus run_probe(ProbeServices& s) {
       data = wanted;
       s.port.write_data(data);
     }
-    if (data != shown) draw(console, kOutputsRow, probe_output_rows(data));
+    if (data != shown) draw(console, kOutputsRow, probe_output_rows(data, s.wiring));
     // A terminal gone with SIGHUP ignored leaves nobody to type ESC.
     if (quit || s.keyboard.input_ended()) break;
     const std::uint8_t now = s.port.read_status();
     if (now != status) {
       status = now;
-      draw(console, kInputsRow, probe_input_rows(status));
+      draw(console, kInputsRow, probe_input_rows(status, s.wiring));
     }
     s.pause();
   }
@@ -100,7 +101,7 @@ ExitStatus run_probe(ProbeServices& s) {
   if (data & pins::kClock) {
     data = static_cast<std::uint8_t>(data & ~pins::kClock);
     s.port.write_data(data);
-    draw(console, kOutputsRow, probe_output_rows(data));
+    draw(console, kOutputsRow, probe_output_rows(data, s.wiring));
   }
   console.locate(kFarewellRow, 1);
   console.print_line("Port left with the clock low.");
@@ -127,11 +128,19 @@ int run_probe_program(int argc, char** argv) {
   Termination termination(system.platform().files);
   ErrorReport errors(system.console(), system.keyboard(), termination);
   LinkPort port(system.port(), errors);
-  ProbeServices services{system.console(), system.keyboard(), port, system.port_name(),
+  const PortSetting* setting = system.setting();
+  const ProbeWiring wiring = setting && std::holds_alternative<GpioSetting>(setting->adapter)
+                                 ? gpio_wiring(std::get<GpioSetting>(setting->adapter).options)
+                                 : parallel_port_wiring();
+  ProbeServices services{system.console(),
+                         system.keyboard(),
+                         port,
+                         system.port_name(),
                          [&system] {
                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
                            system.signals().check_signals();
-                         }};
+                         },
+                         wiring};
   int status;
   try {
     status = static_cast<int>(run_probe(services));

@@ -1,7 +1,8 @@
 #pragma once
 // lptsend-probe: a cable check on the same ports as lptsend. It shows the
-// five status inputs live and lets keys drive data out (pin 2) and the clock
-// (pin 3), so that a meter or an LED finds a reversed or broken cable.
+// inputs live (the five status inputs of a parallel port, the IN line of
+// GPIO) and lets keys drive data out (pin 2, OUT) and the clock (pin 3,
+// CLOCK), so that a meter or an LED finds a reversed or broken cable.
 
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "link/link_port.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "program/probe_screen.h"
 #include "upload/exit_status.h"
 
 namespace lpt {
@@ -23,6 +25,8 @@ struct ProbeServices {
   /// Called between two readings of the live display (a short sleep and a
   /// signal check point).
   std::function<void()> pause;
+  /// The lines the port has, as the rows name them.
+  const ProbeWiring& wiring = parallel_port_wiring();
 };
 
 /// The title line, then the data register set to 0 (both outputs low) and

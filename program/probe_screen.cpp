@@ -1,67 +1,99 @@
 #include "program/probe_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 
-#include "platform/port.h"
 #include "platform/console/text.h"
+#include "platform/port.h"
 
 namespace lpt {
 
 namespace {
 
-struct Line {
-  int pin;
-  const char* name;
-  int bit;
-  bool inverted;  // the register bit reads the opposite of the pin's level
-  const char* note;
-};
+constexpr std::size_t kRowWidth = 79;
 
-// The status register's five inputs, in the order of their bits.
-constexpr Line kInputs[] = {
-    {15, "nError", 3, false, ""},
-    {13, "Select", 4, false, ""},
-    {12, "PaperOut", pins::kDataInBit, false, "data in: the device's data line"},
-    {10, "nAck", 6, false, ""},
-    {11, "Busy", 7, true, "(the bit reads inverted)"},
-};
+/// The width of the place column: "pin 15" on a parallel port, the longest
+/// line name on GPIO.
+int place_width(const ProbeWiring& wiring) {
+  std::size_t width = 6;
+  for (const auto* lines : {&wiring.inputs, &wiring.outputs}) {
+    for (const ProbeLine& line : *lines) width = std::max(width, line.place.size());
+  }
+  return static_cast<int>(std::min<std::size_t>(width, 40));
+}
 
-constexpr Line kOutputs[] = {
-    {2, "data out", 0, false, ""},
-    {3, "clock", 1, false, ""},
-};
-
-std::string row(const Line& line, const char* register_name, std::uint8_t value) {
+std::string row(const ProbeLine& line, int width, const char* register_name, std::uint8_t value) {
   const bool bit = (value >> line.bit) & 1;
   const bool high = bit != line.inverted;
-  char text[96];
-  std::snprintf(text, sizeof text, "  pin %-2d  %-8s  %s bit %d = %d   %-4s  %s", line.pin,
-                line.name, register_name, line.bit, bit ? 1 : 0, high ? "high" : "low", line.note);
-  return trim_right(text);
+  char text[160];
+  std::snprintf(text, sizeof text, "  %-*s  %-8s  %s bit %d = %d   %-4s  %s", width,
+                line.place.c_str(), line.name.c_str(), register_name, line.bit, bit ? 1 : 0,
+                high ? "high" : "low", line.note.c_str());
+  std::string trimmed = trim_right(text);
+  if (trimmed.size() > kRowWidth) trimmed.resize(kRowWidth);
+  return trimmed;
+}
+
+std::vector<std::string> rows(const std::string& title, const std::vector<ProbeLine>& lines,
+                              int width, const char* register_name, std::uint8_t value) {
+  std::vector<std::string> shown = {title};
+  for (const ProbeLine& line : lines) shown.push_back(row(line, width, register_name, value));
+  return shown;
+}
+
+ProbeLine gpio_line(const GpioLineName& line, const char* use, int bit) {
+  std::string place = "line " + line.name;
+  if (place.size() > kRowWidth / 2) place.resize(kRowWidth / 2);
+  return {place, use, bit, line.active_low, line.active_low ? "active-low" : ""};
 }
 
 }  // namespace
+
+const ProbeWiring& parallel_port_wiring() {
+  static const ProbeWiring wiring{
+      {
+          {"pin 15", "nError", 3, false, ""},
+          {"pin 13", "Select", 4, false, ""},
+          {"pin 12", "PaperOut", pins::kDataInBit, false, "data in: the device's data line"},
+          {"pin 10", "nAck", 6, false, ""},
+          {"pin 11", "Busy", 7, true, "(the bit reads inverted)"},
+      },
+      {
+          {"pin 2", "data out", 0, false, ""},
+          {"pin 3", "clock", 1, false, ""},
+      },
+      {"Keys: 2 = pin 2 high/low, 3 = pin 3 high/low, 0 = both low, ESC = quit",
+       "      (the port is left with the clock low)"},
+  };
+  return wiring;
+}
+
+ProbeWiring gpio_wiring(const GpioOptions& options) {
+  return {
+      {gpio_line(options.line(GpioRole::In), "data in", pins::kDataInBit)},
+      {gpio_line(options.line(GpioRole::Out), "data out", 0),
+       gpio_line(options.line(GpioRole::Clock), "clock", 1)},
+      {"Keys: 2 = data out high/low, 3 = clock high/low, 0 = both low, ESC = quit",
+       "      (the lines are left with the clock low)"},
+  };
+}
 
 std::string probe_title(const std::string& port_description) {
   return "lptsend-probe " LPTSEND_VERSION ": cable check on " + port_description;
 }
 
-std::vector<std::string> probe_input_rows(std::uint8_t status) {
-  std::vector<std::string> rows = {"Inputs, status register " + hex_text(status, 2) + ":"};
-  for (const Line& line : kInputs) rows.push_back(row(line, "status", status));
-  return rows;
+std::vector<std::string> probe_input_rows(std::uint8_t status, const ProbeWiring& wiring) {
+  const std::string title = std::string(wiring.inputs.size() == 1 ? "Input" : "Inputs") +
+                            ", status register " + hex_text(status, 2) + ":";
+  return rows(title, wiring.inputs, place_width(wiring), "status", status);
 }
 
-std::vector<std::string> probe_output_rows(std::uint8_t data) {
-  std::vector<std::string> rows = {"Outputs, data register " + hex_text(data, 2) + ":"};
-  for (const Line& line : kOutputs) rows.push_back(row(line, "data", data));
-  return rows;
+std::vector<std::string> probe_output_rows(std::uint8_t data, const ProbeWiring& wiring) {
+  return rows("Outputs, data register " + hex_text(data, 2) + ":", wiring.outputs,
+              place_width(wiring), "data", data);
 }
 
-std::vector<std::string> probe_key_rows() {
-  return {"Keys: 2 = pin 2 high/low, 3 = pin 3 high/low, 0 = both low, ESC = quit",
-          "      (the port is left with the clock low)"};
-}
+std::vector<std::string> probe_key_rows(const ProbeWiring& wiring) { return wiring.key_rows; }
 
 std::uint8_t probe_data_after_key(const std::string& key, std::uint8_t data) {
   if (key == "2") return static_cast<std::uint8_t>(data ^ pins::kDataOut);

@@ -80,6 +80,7 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
                                            ? make_port(setting.value(), context)
                                            : Result<std::unique_ptr<Port>>(setting.error());
   if (made.ok()) {
+    session->setting_ = setting.value();
     session->port_ = std::move(made.value());
     session->port_name_ = session->port_->describe();
     // Only ioperm may use the privilege, so such a port is taken now; every
@@ -112,8 +113,9 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
   session->clock_ = make_system_clock();
   session->monotonic_ = make_monotonic_clock();
   session->running_ = make_running_time();
-  session->platform_ = std::unique_ptr<Platform>(new Platform{
-      *session->console_, *session->keyboard_, *session->clock_, *session->files_, session->signals_});
+  session->platform_ = std::unique_ptr<Platform>(new Platform{*session->console_,
+                                                              *session->keyboard_, *session->clock_,
+                                                              *session->files_, session->signals_});
   return session;
 }
 

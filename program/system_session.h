@@ -15,6 +15,7 @@
 #include "platform/linux/system_signal_checks.h"
 #include "platform/platform.h"
 #include "platform/port.h"
+#include "program/port_setting.h"
 #include "program/port_setup.h"
 
 namespace lpt {
@@ -80,11 +81,14 @@ class SystemSession {
   Port& port() { return *port_; }
   /// What the port is, for screens ("/dev/parport0", "sim:phase=3").
   const std::string& port_name() const { return port_name_; }
+  /// The setting the port was made from; null when it was refused.
+  const PortSetting* setting() const { return setting_ ? &*setting_ : nullptr; }
 
  private:
   SystemSession() = default;
 
   OutputGuard guard_;
+  std::optional<PortSetting> setting_;
   std::unique_ptr<Port> port_;
   std::string port_name_;
   std::unique_ptr<Files> files_;

@@ -3,6 +3,9 @@
 # `fetch_debian_kernel WORKDIR`; it sets KERNEL_PACKAGE, VMLINUZ (the kernel
 # image) and MODULES (its /lib/modules/VERSION directory). The unpacked
 # package is kept in WORKDIR/kernel/ for the next run.
+# `fetch_debian_kernel_headers WORKDIR` (after fetch_debian_kernel) sets
+# KERNEL_HEADERS, the directory to build out-of-tree modules against
+# (make -C "$KERNEL_HEADERS" M=DIR modules), kept in WORKDIR/headers/.
 
 kernel_package() {
   apt-cache depends linux-image-amd64 2>/dev/null |
@@ -41,4 +44,42 @@ require_kernel_modules() {
     [ -f "$MODULES/kernel/$module" ] ||
       { echo "FAIL kernel: $module missing from $KERNEL_PACKAGE (compressed modules?)" >&2; exit 1; }
   done
+}
+
+# The build tree for out-of-tree modules of the kernel fetch_debian_kernel
+# unpacked: linux-headers-RELEASE, linux-headers-RELEASE-common and
+# linux-kbuild-MAJOR.MINOR of one version, unpacked without installing. The
+# flavour's Makefile includes the common one by its /usr/src path; that line
+# is pointed at the unpacked copy (the other links inside are relative).
+fetch_debian_kernel_headers() {
+  local work=$1
+  local release=${KERNEL_PACKAGE#linux-image-}
+  local common=${release%-*}-common
+  local major
+  major=$(printf '%s' "$release" | cut -d. -f1-2)
+  local headers_dir=$work/headers/$release
+  if [ ! -f "$headers_dir/ready" ]; then
+    printf '== fetching the headers of %s\n' "$release"
+    rm -rf "$headers_dir" && mkdir -p "$headers_dir"
+    (cd "$headers_dir" && apt-get download "linux-headers-$release" >/dev/null 2>&1) ||
+      { echo "FAIL headers: apt-get download linux-headers-$release failed" >&2; exit 1; }
+    local version
+    version=$(dpkg-deb -f "$headers_dir"/linux-headers-"$release"_*.deb Version)
+    (cd "$headers_dir" && apt-get download "linux-headers-$common=$version" \
+      "linux-kbuild-$major=$version" >/dev/null 2>&1) ||
+      { echo "FAIL headers: apt-get download linux-headers-$common=$version linux-kbuild-$major=$version failed" >&2; exit 1; }
+    local deb
+    for deb in "$headers_dir"/*.deb; do
+      dpkg-deb -x "$deb" "$headers_dir/root"
+    done
+    rm -f "$headers_dir"/*.deb
+    sed -i "s|^include /usr/src/|include $headers_dir/root/usr/src/|" \
+      "$headers_dir/root/usr/src/linux-headers-$release/Makefile"
+    grep -q "^include $headers_dir/root/usr/src/linux-headers-$common/Makefile" \
+      "$headers_dir/root/usr/src/linux-headers-$release/Makefile" ||
+      { echo "FAIL headers: linux-headers-$release's Makefile does not include the common one" >&2; exit 1; }
+    touch "$headers_dir/ready"
+    find "$work/headers" -mindepth 1 -maxdepth 1 ! -name "$release" -exec rm -rf {} +
+  fi
+  KERNEL_HEADERS=$headers_dir/root/usr/src/linux-headers-$release
 }

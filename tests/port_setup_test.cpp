@@ -92,6 +92,7 @@ TEST(PortSetup, TheSettingNamesThePortAndATracePathWrapsIt) {
       {"sim", nullptr, "sim"},
       {"sim:phase=3", "/tmp/link.vcd", "sim:phase=3, signal trace to /tmp/link.vcd"},
       {"/dev/parport0", "run.vcd", "/dev/parport0, signal trace to run.vcd"},
+      {"gpio:gpiochip0:17,27,!22", nullptr, "gpio:gpiochip0:17,27,!22"},
   };
   for (const Case& c : cases) expect_port(c.port, c.trace, c.described);
 }
@@ -101,6 +102,7 @@ TEST(PortSetup, RefusalsOfTheSettingComeBackAsErrors) {
       {"lpt1", "LPTSEND_PORT='lpt1'"},
       {"sim:colour=red", "colour"},
       {"io:378", "LPTSEND_PORT=io:378: write the base address in hexadecimal"},
+      {"gpio:gpiochip0:17,27", "LPTSEND_PORT=gpio:gpiochip0:17,27: three lines are needed"},
   };
   for (auto [port, says] : cases) expect_refused(port, says);
 }

@@ -8,22 +8,10 @@
 
 #include <sys/types.h>
 
+#include "platform/linux/device_node.h"
 #include "platform/port.h"
 
 namespace lpt {
-
-/// A device file as stat(2) and the local user and group files tell it.
-struct DeviceNode {
-  /// stat succeeded; the rest is meaningful only then.
-  bool found = false;
-  /// st_mode: the kind of file and its permissions.
-  mode_t mode = 0;
-  /// The major device number, for a character device.
-  unsigned major = 0;
-  /// The owner's and the group's names ("uid N" / "gid N" when unknown).
-  std::string owner;
-  std::string group;
-};
 
 /// The major number of the kernel's ppdev driver (/dev/parportN).
 inline constexpr unsigned kPpdevMajor = 99;

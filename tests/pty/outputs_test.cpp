@@ -46,7 +46,8 @@ TEST(UploadName, TheFileTypedIsSentThenItsUpperCaseThenAUniqueMatch) {
     SCOPED_TRACE(c.what);
     UploadDirectory dir;
     for (const std::string& name : c.present) dir.write(name, name + " holds these bytes");
-    const RedirectedRun run = run_redirected(dir.lptsend_run({c.typed}));
+    const RedirectedRun run =
+        run_redirected(dir.lptsend_run({c.typed}), RedirectedOptions().with_timeout(kRunTimeout));
     if (c.sent.empty()) {
       EXPECT_EQ(run.end, ProgramEnd::exited(3)) << run.describe();
       EXPECT_NE(run.output.find("File 'FW.BIN' 64 Bad file name"), std::string::npos)
@@ -80,11 +81,12 @@ TEST(OutputFiles, ATraceOrSaveFileThatIsTheFileBeingUploadedIsRefusedAndLeftAlon
     dir.make_directory("sub");
     ASSERT_EQ(symlink("fw.bin", dir.file("link.vcd").c_str()), 0);
     ASSERT_EQ(link(dir.file("fw.bin").c_str(), dir.file("hard.vcd").c_str()), 0);
-    ProgramSpec program =
-        c.save.empty() ? dir.lptsend_run({"fw.bin"})
-                       : lptsend("sim:save=" + c.save, {"fw.bin"}).in_directory(dir.path());
+    ProgramSpec program = c.save.empty()
+                              ? dir.lptsend_run({"fw.bin"})
+                              : lptsend("sim:save=" + c.save, {"fw.bin"}).in_directory(dir.path());
     if (!c.trace.empty()) program.set_env("LPTSEND_TRACE", c.trace);
-    const RedirectedRun run = run_redirected(program);
+    const RedirectedRun run =
+        run_redirected(program, RedirectedOptions().with_timeout(kRunTimeout));
     EXPECT_EQ(run.end, ProgramEnd::exited(5)) << run.describe();
     EXPECT_NE(run.output.find("that is the file being"), std::string::npos) << run.describe();
     EXPECT_EQ(run.output.find("Uploading file..."), std::string::npos) << "nothing was sent";
@@ -120,7 +122,8 @@ TEST(OutputFiles, ASaveFileOrTraceThatCannotBeWrittenToTheEndFailsTheRun) {
     dir.write("f8k.bin", pattern_bytes(8192));
     ProgramSpec program = lptsend(c.port, {"f8k.bin"}).in_directory(dir.path());
     if (c.trace != nullptr) program.set_env("LPTSEND_TRACE", c.trace);
-    const RedirectedRun run = run_redirected(program);
+    const RedirectedRun run =
+        run_redirected(program, RedirectedOptions().with_timeout(kRunTimeout));
     EXPECT_EQ(run.end, ProgramEnd::exited(5)) << run.describe();
     EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.describe();
   }

@@ -1,0 +1,33 @@
+#pragma once
+// What a device file is, as stat(2) and the local user and group files tell
+// it: for the advice of a refusal (whose group it is, whether that group may
+// use it, whether it is a device of the right kind at all).
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace lpt {
+
+struct DeviceNode {
+  /// stat succeeded; the rest is meaningful only then.
+  bool found = false;
+  /// st_mode: the kind of file and its permissions.
+  mode_t mode = 0;
+  /// The major device number, for a character device.
+  unsigned major = 0;
+  /// The owner's and the group's names ("uid N" / "gid N" when the local
+  /// files have none).
+  std::string owner;
+  std::string group;
+};
+
+/// The file at `path`, following links. Users and groups are the local
+/// ones: /etc/passwd and /etc/group are read directly, without the name
+/// service (which a static build cannot load).
+DeviceNode describe_device_node(const std::string& path);
+
+/// describe_device_node(path).group; "" when the file cannot be looked at.
+std::string group_of_device(const std::string& path);
+
+}  // namespace lpt
