@@ -234,7 +234,9 @@ def judge_refusals(runs):
             ("nobody", 5, ["Permission denied (opening /dev/gpiochip", "Only root may use",
                            "60-lptsend-gpio.rules", "usermod -aG"])):
         status, lines, _, _ = run_of(runs, name)
-        report = next((l for l in lines if all(part in l for part in says)), "")
+        # The report is broken at blanks over several lines: read it whole.
+        whole = " ".join(lines)
+        report = whole if all(part in whole for part in says) else ""
         check(status == status_wanted and report != "",
               f"{name}: status {status_wanted}, the refusal says {' / '.join(says)}",
               report if report else f"status {status}, {lines[-2:] or 'no output'}")
