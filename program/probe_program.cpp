@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/delay.h"
 #include "platform/console/cp437.h"
 #include "platform/linux/system_signal_checks.h"
 #include "program/probe_screen.h"
@@ -52,6 +53,25 @@ void print_rows(Console& console, const std::vector<std::string>& rows) {
   for (const std::string& row : rows) console.print_line(row);
 }
 
+/// "Delay unit here: 10.312 us, 27 units a byte (ips_count 3742683)", or
+/// with LPTSEND_UNIT: "Delay unit: set to 25.000 us, 25.061 us as timed":
+/// what lptsend would wait on this machine, calibrated and timed as it does.
+std::string measured_unit_line(SystemSession& system) {
+  DelayUnit delay(system.signals(), system.monotonic(), &system.running());
+  delay.set_fixed_length(system.unit_setting());
+  delay.calibrate_delay(system.platform().clock);
+  const double unit_us = static_cast<double>(delay.unit_ns()) / 1000.0;
+  char text[96];
+  if (delay.fixed_length() > 0) {
+    std::snprintf(text, sizeof text, "Delay unit: set to %.3f us (LPTSEND_UNIT), %.3f us as timed",
+                  static_cast<double>(delay.fixed_length()) / 1000.0, unit_us);
+  } else {
+    std::snprintf(text, sizeof text, "Delay unit here: %.3f us, 27 units a byte (ips_count %d)",
+                  unit_us, delay.ips_count());
+  }
+  return text;
+}
+
 }  // namespace
 
 ExitStatus run_probe(ProbeServices& s) {
@@ -59,6 +79,7 @@ ExitStatus run_probe(ProbeServices& s) {
   const bool live = console.is_interactive() && s.keyboard.is_interactive();
   if (live) console.clear_screen();
   console.print_line(probe_title(s.port_description));
+  if (s.delay_unit_line) console.print_line(s.delay_unit_line());
 
   std::uint8_t data = 0;
   s.port.write_data(data);
@@ -140,7 +161,8 @@ int run_probe_program(int argc, char** argv) {
                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
                            system.signals().check_signals();
                          },
-                         wiring};
+                         wiring,
+                         [&system] { return measured_unit_line(system); }};
   int status;
   try {
     status = static_cast<int>(run_probe(services));

@@ -27,9 +27,14 @@ struct ProbeServices {
   std::function<void()> pause;
   /// The lines the port has, as the rows name them.
   const ProbeWiring& wiring = parallel_port_wiring();
+  /// Measures the link's delay unit on this machine and gives the line
+  /// that tells it, shown under the title; none when empty. May end the run
+  /// (a signal check point).
+  std::function<std::string()> delay_unit_line = {};
 };
 
-/// The title line, then the data register set to 0 (both outputs low) and
+/// The title line (and the delay unit's line), then the data register set
+/// to 0 (both outputs low) and
 /// the status read. With output redirected or input not a terminal: the
 /// reading printed once, and the run ends. Otherwise the screen is cleared
 /// and the reading shown live until ESC or the end of input, keys changing
