@@ -32,6 +32,7 @@ REQUEST, REPLY = 0xA0, 0x80  # what the handshake exchange sends, and its answer
 
 LONE_PULSE, HANDSHAKE, TRANSFER = "lone pulse", "handshake exchange", "transfer exchange"
 PULSES = {LONE_PULSE: 1, HANDSHAKE: 8, TRANSFER: 8}  # clock pulses of each kind
+READS = {LONE_PULSE: 0, HANDSHAKE: 8, TRANSFER: 8}   # and status reads
 
 
 @dataclass
@@ -80,7 +81,6 @@ class PulseGrouper:
         self.name = name
         self.current = None         # the burst being read
         self.previous_write = None
-        self.linked = False         # a handshake exchange has been answered 0x80
         self.unit_gaps = Counter()  # every whole exchange's write gaps, ns
         self.exchanges_measured = 0
 
@@ -144,14 +144,13 @@ class PulseGrouper:
         burst.reads = [r for r in burst.reads if burst.rises[0] <= r.t < last_fall]
         for r in burst.reads:
             burst.received = (burst.received << 1) | (r.data_in or 0)
-        burst.complete = pulsed and len(burst.reads) == (pulses if pulses > 1 else 0)
+        burst.complete = pulsed and len(burst.reads) == READS[burst.kind]
         if next_start is not None and not burst.complete:
             self._refuse(burst.start, f"a {burst.kind} with {len(burst.falls)} clock pulses "
                                       f"and {len(burst.reads)} reads")
         if burst.complete and burst.kind != LONE_PULSE:
             self.unit_gaps.update(gaps(burst.writes))
             self.exchanges_measured += 1
-        self.linked = self.linked or burst.answered
         # The last fall is held one unit; an exchange's is followed by three more.
         burst.end = last_fall + (4 if burst.is_exchange else 1) * burst.unit()
         if next_start is not None and next_start < burst.end:

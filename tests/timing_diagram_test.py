@@ -96,10 +96,13 @@ def stretched(text, *before):
     """`text` with the times from each access in `before` on later by STRETCH_NS."""
     head, steps = accesses(text)
     for index in before:
-        for i in range(index, len(steps)):
-            time, _, rest = steps[i][1:].partition("\n")
-            steps[i] = f"#{int(time) + STRETCH_NS}\n{rest}"
+        steps[index:] = [f"#{time_of(s) + STRETCH_NS}\n{s.partition(chr(10))[2]}"
+                         for s in steps[index:]]
     return joined(head, steps)
+
+
+def time_of(step):
+    return int(step[1:].partition("\n")[0])
 
 
 def draw(text, window="0:3"):
@@ -155,6 +158,7 @@ class Stretched(unittest.TestCase):
         for name, where, before, window in self.CASES:
             with self.subTest(trace=name, stretched=where):
                 traced = what_is_drawn(TRACES[name], window)
+                self.assertEqual(traced[0], 0, traced[1])
                 self.assertEqual(what_is_drawn(stretched(TRACES[name], *before), window), traced)
 
     def test_the_traces_as_traced(self):
@@ -186,10 +190,6 @@ def edited(text, changes):
     for index, lines in changes.items():
         steps[index] = None if lines is None else steps[index].partition("\n")[0] + "\n" + lines
     return joined(head, [s for s in steps if s is not None])
-
-
-def time_of(step):
-    return int(step[1:].partition("\n")[0])
 
 
 def with_lone_pulse_after(text, index):
