@@ -119,6 +119,21 @@ def judge_block(accesses, start, backend):
     return index
 
 
+def judge_slow_clock(runs):
+    """The hpet clock source: the count is the Part's, and a line says the
+    units are short; the guest's usual clock is reported beside it."""
+    status, lines = runs.get("slowclock", (None, []))
+    note = next((l for l in lines if l.startswith(" ! Slow clock (")), "")
+    count = next((i for i, l in enumerate(lines) if "Bogus IPS count:" in l), None)
+    check(status == 0 and note and count is not None and lines[count + 1] == note,
+          "on the hpet clock source the line after the count line says the delay unit is short",
+          note or f"status {status}, no such line")
+    status, lines = runs.get("fastclock", (None, []))
+    note = next((l for l in lines if l.startswith(" ! Slow clock (")), "")
+    check(status == 0, "back on the guest's usual clock source the upload completes",
+          note or "no slow-clock line")
+
+
 def main():
     guest = open(sys.argv[1], encoding="utf-8", errors="replace").read()
     trace = open(sys.argv[2], encoding="utf-8", errors="replace").read()
@@ -139,6 +154,7 @@ def main():
     except TraceError as e:
         check(False, what, str(e))
     judge_lptsend_run(runs, "io", "io:0x378")
+    judge_slow_clock(runs)
     status, lines = runs.get("probe", (None, []))
     check(status == 0 and "Inputs, status register 0xD8:" in lines,
           "lptsend-probe reads the status register as 0xD8",

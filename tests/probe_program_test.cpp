@@ -33,6 +33,7 @@ struct ProbeRun : testing::ReportingFakes {
                              // A run that never sees ESC would hang the test.
                              if (pauses > 1000) keyboard.type(kEscKey);
                            }};
+    services.delay_unit_line = delay_unit_line;
     try {
       ExitStatus status = run_probe(services);
       backend.release();
@@ -52,6 +53,7 @@ struct ProbeRun : testing::ReportingFakes {
 
   Port& backend;
   LinkPort port;
+  std::function<std::string()> delay_unit_line;
   int pauses = 0;
 };
 
@@ -209,6 +211,20 @@ TEST(Probe, KeysTypedFasterThanTheDisplayRedrawsAreAllTakenAtTheNextReading) {
   // The first write sets both low; then every one of the 501 toggles.
   EXPECT_EQ(fake.writes.size(), 1u + 501u);
   EXPECT_EQ(fake.writes.back(), 1);
+}
+
+TEST(Probe, TheDelayUnitMeasuredStandsUnderTheTitle) {
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live ? "live" : "redirected");
+    FakePort fake;
+    ProbeRun probe(fake);
+    probe.console.interactive = live;
+    probe.delay_unit_line = [] { return std::string("Delay unit here: 10.312 us"); };
+    probe.keyboard.type(kEscKey);
+    EXPECT_EQ(probe.run(), ExitStatus::Completed);
+    EXPECT_EQ(probe.console.row_text(2), "Delay unit here: 10.312 us");
+    EXPECT_EQ(probe.console.row_text(3), "Inputs, status register 0x00:");
+  }
 }
 
 TEST(ProbeProgram, AnUnknownArgumentIsNamedBeforeTheUsage) {
