@@ -11,6 +11,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/linux/open_retrying.h"
+
 namespace lpt {
 
 namespace {
@@ -49,10 +51,7 @@ std::string listed(const std::string& kind, const std::vector<std::string>& item
 /// be asked (no read access).
 std::string gpio_chip(const std::string& name) {
   const std::string path = "/dev/" + name;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_retrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return path;
   gpiochip_info info{};
   const bool asked = ::ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &info) == 0;

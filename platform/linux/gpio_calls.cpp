@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/linux/open_retrying.h"
 #include "platform/linux/device_node.h"
 
 namespace lpt {
@@ -49,9 +50,7 @@ std::uint64_t bias_flags(GpioBias bias) {
 class SystemGpioCalls final : public GpioCalls {
  public:
   int open(const std::string& path, int& fd) override {
-    do {
-      fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    fd = open_retrying(path, O_RDWR | O_CLOEXEC);
     return fd < 0 ? errno : 0;
   }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/linux/open_retrying.h"
+
 namespace lpt {
 
 void OutputGuard::protect_file(const std::string& path) {
@@ -26,10 +28,7 @@ void OutputGuard::protect_terminals() {
     }
   };
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) add(fd);
-  int controlling = -1;
-  do {
-    controlling = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  } while (controlling < 0 && errno == EINTR);
+  const int controlling = open_retrying("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (controlling >= 0) {
     add(controlling);
     (void)::close(controlling);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/linux/open_retrying.h"
 #include "platform/linux/device_node.h"
 
 namespace lpt {
@@ -19,9 +20,7 @@ int result_of(int returned) { return returned < 0 ? errno : 0; }
 class SystemPpdevCalls final : public PpdevCalls {
  public:
   int open(const std::string& path, int& fd) override {
-    do {
-      fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    fd = open_retrying(path, O_RDWR | O_CLOEXEC);
     return fd < 0 ? errno : 0;
   }
   int exclusive(int fd) override { return result_of(::ioctl(fd, PPEXCL)); }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/linux/case_insensitive_path.h"
+#include "platform/linux/open_retrying.h"
 
 namespace lpt {
 
@@ -70,11 +71,7 @@ PlatformError ambiguous(std::string_view name, const CaseResolution& found) {
 }
 
 int open_without_blocking(const std::string& path) {
-  int descriptor = -1;
-  do {
-    descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
+  return open_retrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 Result<ReadOnlyFile> finish_open(int descriptor, std::string_view name, std::string path) {

@@ -1,6 +1,7 @@
 // The time of day from the system: the local time read once, then advanced
 // by CLOCK_MONOTONIC at every reading.
 
+#include "platform/linux/open_retrying.h"
 #include "platform/linux/system_clock.h"
 
 #include <fcntl.h>
@@ -72,10 +73,7 @@ class SystemMonotonicClock final : public MonotonicClock {
 /// The text of /proc/stat, read with read(2) into a fixed buffer (no
 /// allocation beyond it): enough for the cpuN lines of a large machine.
 std::string_view read_stat(std::array<char, 1 << 16>& buffer) {
-  int fd = -1;
-  do {
-    fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_retrying("/proc/stat", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   std::size_t size = 0;
   while (size < buffer.size()) {
