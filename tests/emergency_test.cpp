@@ -95,8 +95,8 @@ TEST_P(EndingSignal, IsOnlyRecordedAndASecondOneRunsTheActionsAndExitsWith128Plu
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
                          });
 
 TEST(SignalHandlers, AStopIsActedOnAtTheCheckPointAndAContinueAloneRunsTheResumeActions) {

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -126,7 +128,9 @@ TEST_F(TraceFixture, TimesAreNanosecondsFromTheStartAndEachAccessHasItsOwn) {
     auto trace = traced(step);
     ASSERT_FALSE(trace->open());
     // Ends with the lines low, so release adds no record of its own.
-    for (std::uint8_t v : {1, 3, 3, 0}) ASSERT_FALSE(trace->write_data(v));
+    for (const std::uint8_t v : std::initializer_list<std::uint8_t>{1, 3, 3, 0}) {
+      ASSERT_FALSE(trace->write_data(v));
+    }
     ASSERT_TRUE(trace->read_status().ok());
     trace->release();
     VcdDump dump = read_vcd(path);
@@ -214,7 +218,9 @@ TEST_F(TraceFixture, AWaveformPlayedWholeIsRecordedStepByStepAtTheTimesOfItsUnit
 TEST_F(TraceFixture, ASignalWritesOutWhatWasTracedSoFar) {
   auto trace = traced();
   ASSERT_FALSE(trace->open());
-  for (std::uint8_t v : {8, 0, 2}) ASSERT_FALSE(trace->write_data(v));
+  for (const std::uint8_t v : std::initializer_list<std::uint8_t>{8, 0, 2}) {
+    ASSERT_FALSE(trace->write_data(v));
+  }
   EXPECT_TRUE(read_vcd(path).values("data").empty()) << "buffered, not yet written";
   run_emergency_actions();
   EXPECT_EQ(read_vcd(path).values("data"), (std::vector<int>{8, 0, 2}));
@@ -238,7 +244,9 @@ TEST_F(TraceFixture, ALongRunIsWrittenWhole) {
   // The last write left lines high: release adds them going low.
   ASSERT_EQ(data.size(), static_cast<std::size_t>(writes) + 1);
   EXPECT_EQ(data.back(), 0);
-  for (int i = 0; i < writes; ++i) ASSERT_EQ(data[i], i & 3) << "write " << i;
+  for (int i = 0; i < writes; ++i) {
+    ASSERT_EQ(data[static_cast<std::size_t>(i)], i & 3) << "write " << i;
+  }
 }
 
 // /dev/full opens, and every write to it fails with ENOSPC.
@@ -276,7 +284,9 @@ TEST_F(TraceFixture, AWriteOfTheTraceThatFailsFailsTheAccessThatFilledTheBuffer)
 TEST_F(TraceFixture, AWriteThatFailsAtReleaseIsToldOnStandardError) {
   auto trace = traced_to(kFullDevice);
   ASSERT_FALSE(trace->open());
-  for (std::uint8_t v : {8, 0, 2}) ASSERT_FALSE(trace->write_data(v));
+  for (const std::uint8_t v : std::initializer_list<std::uint8_t>{8, 0, 2}) {
+    ASSERT_FALSE(trace->write_data(v));
+  }
   ::testing::internal::CaptureStderr();
   trace->release();
   trace->release();

@@ -134,9 +134,9 @@ TEST_P(SignalInPhase, EndsWith128PlusNAndLeavesTerminalSaveFileAndLinesRight) {
 INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase,
                          ::testing::Combine(::testing::ValuesIn(phases()),
                                             ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
-                         [](const ::testing::TestParamInfo<SignalInPhase::ParamType>& info) {
-                           return std::get<0>(info.param).name + "_" +
-                                  sigabbrev_np(std::get<1>(info.param));
+                         [](const ::testing::TestParamInfo<SignalInPhase::ParamType>& param_info) {
+                           return std::get<0>(param_info.param).name + "_" +
+                                  sigabbrev_np(std::get<1>(param_info.param));
                          });
 
 TEST(TerminalGone, AHangUpEndsEveryWaitForAKey) {
