@@ -52,7 +52,7 @@ std::vector<std::uint8_t> writes_for_attempts(int exchanged, bool last_pulse_onl
 /// Row 4's bracket bar once `attempts` (0 to 8) have begun: a dot for each.
 std::string bracket_bar(int attempts) {
   const auto dots = static_cast<std::size_t>(attempts);
-  return "[" + std::string(dots, '.') + std::string(8 - dots, ' ') + "]";
+  return std::string("[").append(dots, '.').append(8 - dots, ' ').append("]");
 }
 
 TEST(BringUp, DeviceAnsweringAtOnceLinksAfterOneExchange) {

@@ -200,7 +200,7 @@ TEST(TerminalConsole, ValidUtf8ShowsAsTypedOneCellACharacter) {
   ASSERT_TRUE(run_to_end(session));
   EXPECT_EQ(session.row(1), "[\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e]") << session.describe();
   EXPECT_EQ(session.code_point(1, 5), U']');
-  EXPECT_EQ(session.row(2), "[" + glyphs("\xc2\x9b") + "31m]");
+  EXPECT_EQ(session.row(2), std::string("[").append(glyphs("\xc2\x9b")).append("31m]"));
   EXPECT_TRUE(session.screen().pen_is_plain());
   EXPECT_FALSE(session.screen().first_styled_cell());
 }
