@@ -16,8 +16,8 @@ inline constexpr const char* kClockPollCase = "clock_poll";
 
 /// Figure 1 at `machine_ips`: counters ratio (time of a delay unit over its
 /// steps x the cost of one step), unit_ns, step_ns, steps.
-/// Figure 2 at `machine_ips`, on the simulated device behind the reporting
-/// port: counters ratio (exchange_byte over 27 delay units), exchange_ns,
+/// Figure 2 at `machine_ips`, on the simulated device behind the link's
+/// port, as the program drives it: counters ratio (exchange_byte over 27 delay units), exchange_ns,
 /// units_ns.
 /// Figure 7's poll cost: one clock_seconds of the system clock per
 /// iteration.

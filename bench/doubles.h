@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -77,20 +78,35 @@ class IdleKeyboard final : public Keyboard {
   std::int64_t polls = 0;
 };
 
-/// Passes every access on to `inner` (not owned) and counts it.
+/// An adapter that passes everything on to `inner` (not owned) and counts
+/// the data writes and status reads that reach it: the accesses the link
+/// makes, one by one. Whole waveforms, for an adapter that takes them, are
+/// passed on as they are and counted apart.
 class CountingPort final : public Port {
  public:
   explicit CountingPort(Port& inner) : inner_(inner) {}
-  void port_out(std::uint16_t address, std::uint8_t value) override {
+  Status open() override { return inner_.open(); }
+  Status write_data(std::uint8_t value) override {
     ++writes;
-    inner_.port_out(address, value);
+    return inner_.write_data(value);
   }
-  std::uint8_t port_in(std::uint16_t address) override {
+  Result<std::uint8_t> read_status() override {
     ++reads;
-    return inner_.port_in(address);
+    return inner_.read_status();
   }
+  bool plays_waveforms() const override { return inner_.plays_waveforms(); }
+  Status play(const Waveform& waveform, std::int64_t unit_ns,
+              std::span<std::uint8_t> samples) override {
+    ++plays;
+    return inner_.play(waveform, unit_ns, samples);
+  }
+  Status release() override { return inner_.release(); }
+  void unit_measured(std::int64_t unit_ns) override { inner_.unit_measured(unit_ns); }
+  std::string describe() const override { return inner_.describe(); }
+
   std::int64_t writes = 0;
   std::int64_t reads = 0;
+  std::int64_t plays = 0;
 
  private:
   Port& inner_;

@@ -55,10 +55,10 @@ void exchange_vs_units(benchmark::State& state, std::int32_t ips) {
   Link& link = rig.link();
   std::vector<double> ratios, exchange_ns, units_ns;
   std::int16_t byte = 0;
-  float reply = 0.0f;
+  std::uint8_t reply = 0;
   for (auto _ : state) {
     const std::int64_t t0 = wall_ns();
-    link.exchange_byte(byte, reply);
+    reply = link.exchange_byte(byte);
     const std::int64_t t1 = wall_ns();
     for (int unit = 0; unit < 27; ++unit) rig.delay.delay_unit();
     const std::int64_t t2 = wall_ns();

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "bench/benchmarks.h"
-#include "bench/doubles.h"
 #include "bench/figures.h"
 #include "bench/process_figures.h"
 #include "bench/scratch_files.h"
@@ -71,10 +70,8 @@ class CollectingReporter final : public benchmark::BenchmarkReporter {
 };
 
 std::int32_t calibrate(Clock& clock) {
-  LeanConsole console;
   DelayUnit delay;
-  delay.calibrate_delay(clock, console);
-  return delay.ips_count();
+  return delay.calibrate_delay(clock);
 }
 
 struct Options {

@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -63,10 +64,10 @@ int main(int argc, char** argv) {
   UploadRig rig(path, ips_count, true);
   // Made before anything is measured, so that every size carries it alike.
   UploadRig reference("", 0, false);
-  std::int16_t reference_byte = 0x5A;
-  float reference_reply = 0.0f;
+  const std::int16_t reference_byte = 0x5A;
 
-  const std::int64_t segment = std::max<std::int64_t>(1, (status.st_size + 1) / kSegments);
+  const std::int64_t segment =
+      std::max<std::int64_t>(1, (status.st_size + 1) / static_cast<std::int64_t>(kSegments));
   std::array<Mark, kSegments + 2> marks{};
   std::size_t mark_count = 0;
   auto take_mark = [&] {
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     Mark& mark = marks[mark_count++];
     mark.reference_start = thread_cpu_ns();
     for (int i = 0; i < kReferenceExchanges; ++i) {
-      reference.link().exchange_byte(reference_byte, reference_reply);
+      (void)reference.link().exchange_byte(reference_byte);
     }
     mark.reference_end = thread_cpu_ns();
   };

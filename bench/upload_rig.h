@@ -1,20 +1,22 @@
 #pragma once
 // The whole program logic in-process, at any ips_count: the real disk files
-// and the simulated device behind the program's reporting port, around
-// cheap stand-ins for the clock, the console and the keyboard.
+// and the simulated device behind the link's port, around cheap stand-ins
+// for the clock, the console and the keyboard.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "bench/doubles.h"
+#include "device/simulated_port.h"
 #include "link/delay.h"
 #include "link/exchange.h"
+#include "link/link_port.h"
+#include "platform/clock.h"
 #include "platform/linux/system_signal_checks.h"
 #include "platform/platform.h"
-#include "platform/port_backend.h"
-#include "platform/reporting_port.h"
 #include "upload/termination.h"
+#include "upload/upload_run.h"
 
 namespace lpt::bench {
 
@@ -26,15 +28,19 @@ class UploadRig {
   /// The program's own checks; no handler is installed, so none ever acts,
   /// but every delay unit pays for its check as in the program.
   std::unique_ptr<SystemSignalChecks> signals_;
+  /// The program's monotonic clock, which times the initial wait's units.
+  std::unique_ptr<MonotonicClock> monotonic_;
 
  public:
   /// A run that uploads the file at `path` (the command tail) with a
-  /// calibration of exactly `ips_count` polls. With `count_port` the link and
-  /// the bring-up go through a CountingPort; without, straight to the
-  /// reporting port, as in the program.
+  /// calibration of exactly `ips_count` polls. With `count_port` the link
+  /// drives the simulated device through a CountingPort; without, directly,
+  /// as the program does.
   UploadRig(const std::string& path, std::int32_t ips_count, bool count_port);
   UploadRig(const UploadRig&) = delete;
   UploadRig& operator=(const UploadRig&) = delete;
+  /// Gives the simulated port back, as the program's session does.
+  ~UploadRig();
 
   /// run_upload from the bring-up to the end of the run; the way it ended.
   ExitStatus run_upload();
@@ -50,6 +56,7 @@ class UploadRig {
   IdleKeyboard keyboard;
   PollCountClock clock;
   CountingFiles& files() { return *files_; }
+  /// The counts of the port accesses (0 without count_port).
   CountingPort& counting_port() { return *counting_port_; }
   /// The link of the run, over the port chosen at construction.
   Link& link() { return *link_; }
@@ -57,11 +64,12 @@ class UploadRig {
 
  private:
   std::unique_ptr<ErrorReport> errors_;
-  std::unique_ptr<PortBackend> backend_;
-  std::unique_ptr<ReportingPort> reporting_port_;
+  std::unique_ptr<SimulatedPort> device_;
   std::unique_ptr<CountingPort> counting_port_;
-  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<LinkPort> link_port_;
   std::unique_ptr<Link> link_;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<UploadRun> run_;
 };
 
 }  // namespace lpt::bench

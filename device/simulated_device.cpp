@@ -12,7 +12,7 @@ constexpr std::uint8_t kIdleByte = 0x80;  // sent while not linked
 constexpr std::uint8_t kRequest = 0xA0;   // received: linked
 constexpr std::uint8_t kHeldLowBits = static_cast<std::uint8_t>(~(pins::kDataOut | pins::kClock));
 
-bool bit_of(std::uint8_t byte, int bit) { return ((byte >> bit) & 1u) != 0; }
+bool bit_of(std::uint8_t byte, int bit) { return ((byte >> bit) & 1) != 0; }
 
 }  // namespace
 

@@ -114,20 +114,20 @@ class CheckedModel final : public lpt::ScreenEvents {
     FUZZ_REQUIRE(model.row() >= 1 && model.row() <= kScreenRows);
     FUZZ_REQUIRE(model.column() >= 1 && model.column() <= kScreenColumns + 1);
   }
-  /// The glyphs a repaint on a terminal of `rows` x `width` writes: each row
-  /// up to its last cell that is not blank, cut to the width, read as part
-  /// of all the rows (a UTF-8 character may run on over the wrap).
-  std::string repaint_glyphs(int rows, int width, lpt::TextEncoding encoding) const {
+  /// The glyphs a repaint on a terminal of `rows` x `columns` writes: each
+  /// row up to its last cell that is not blank, cut to the width, read as
+  /// part of all the rows (a UTF-8 character may run on over the wrap).
+  std::string repaint_glyphs(int rows, int columns, lpt::TextEncoding terminal_encoding) const {
     std::string all;
     for (const std::string& row : cells) all += row;
     std::string glyphs;
     for (int row = 1; row <= std::min(rows, kScreenRows); ++row) {
-      const std::string& text = cells[static_cast<std::size_t>(row - 1)];
-      const std::size_t last = text.find_last_not_of(' ');
+      const std::string& row_text = cells[static_cast<std::size_t>(row - 1)];
+      const std::size_t last = row_text.find_last_not_of(' ');
       const std::size_t length = last == std::string::npos ? 0 : last + 1;
       const std::size_t begin = static_cast<std::size_t>(row - 1) * kScreenColumns;
-      lpt::append_screen_text(all, begin, begin + std::min<std::size_t>(length, width), encoding,
-                              glyphs);
+      const std::size_t shown = std::min(length, static_cast<std::size_t>(columns));
+      lpt::append_screen_text(all, begin, begin + shown, terminal_encoding, glyphs);
     }
     return glyphs;
   }

@@ -1,19 +1,25 @@
-// Fuzzes the reading of LPTSEND_PORT: the choice of adapter, the direct I/O
-// base address and the simulated device's options.
+// Fuzzes the reading of LPTSEND_PORT and LPTSEND_TRACE (parse_port_setting):
+// the choice of adapter, the direct I/O base address and the simulated
+// device's options.
 //
-// Input: the setting's text (an environment value, so it ends at a NUL).
+// Input: LPTSEND_PORT's text up to the first NUL (environment values end at
+// one); after that NUL, LPTSEND_TRACE's text up to the next. An empty input
+// leaves both unset; without a NUL the trace is unset.
 //
 // Checked: a refusal is BadFileName with a message that names the setting;
-// an accepted setting holds only values in range (ppdev: a path; io: a base
-// whose three registers fit and that lies above the motherboard's ports;
-// sim: phase 0-7, counts from 0, bits 0-7, a save path without a comma);
-// the accepted simulated options, written out again, read back the same.
+// an accepted setting keeps both texts as given and holds only values in
+// range (ppdev: a path, the default one when unset or empty; io: a base
+// whose three registers fit and that lies above the motherboard's ports,
+// the only adapter opened with privilege; sim: phase 0-7, counts from 0,
+// bits 0-7, a save path without a comma); the accepted simulated options,
+// written out again, read back the same.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "device/sim_options.h"
 #include "fuzz/fuzz_check.h"
@@ -42,13 +48,9 @@ std::string written_out(const lpt::SimOptions& options) {
   return text;
 }
 
-void check_sim_options(std::string_view text) {
-  const lpt::Result<lpt::SimOptions> parsed = lpt::parse_sim_options(text);
-  if (!parsed.ok()) {
-    check_refusal(parsed.error(), "LPTSEND_PORT=sim:" + std::string(text));
-    return;
-  }
-  const lpt::SimOptions& options = parsed.value();
+/// `options`, parsed from `text`, in range and the same when written out and
+/// read again.
+void check_sim_options(std::string_view text, const lpt::SimOptions& options) {
   FUZZ_REQUIRE(options.phase >= 0 && options.phase <= 7);
   FUZZ_REQUIRE(!options.bad_reply_at || *options.bad_reply_at >= 0);
   FUZZ_REQUIRE(!options.miss_pulse_at || *options.miss_pulse_at >= 0);
@@ -70,40 +72,56 @@ void check_sim_options(std::string_view text) {
   FUZZ_REQUIRE(again.value().save_path == options.save_path);
 }
 
-void check_io_base(std::string_view text) {
-  const lpt::Result<std::uint16_t> base = lpt::parse_io_base(text);
-  if (!base.ok()) {
-    check_refusal(base.error(), text);
-    return;
-  }
-  FUZZ_REQUIRE(base.value() >= lpt::kLowestIoBase && base.value() <= lpt::kHighestIoBase);
+void check_io_base(std::string_view text, std::uint16_t base) {
+  FUZZ_REQUIRE(base >= lpt::kLowestIoBase && base <= lpt::kHighestIoBase);
   FUZZ_REQUIRE(text.starts_with("0x") || text.starts_with("0X"));
+  const lpt::Result<std::uint16_t> again = lpt::parse_io_base(text);
+  FUZZ_REQUIRE(again.ok() && again.value() == base);
+}
+
+/// What a refusal of `text` must name: the part of the setting it refuses.
+std::string named_in_refusal(std::string_view text) {
+  if (text.starts_with("io:") || text.starts_with("sim:")) {
+    return "LPTSEND_PORT=" + std::string(text);
+  }
+  return "LPTSEND_PORT='" + std::string(text) + "'";
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string setting(reinterpret_cast<const char*>(data), size);
-  const lpt::Result<lpt::PortChoice> choice = lpt::parse_port_choice(setting.c_str());
-  const std::string_view text = setting.c_str();
-  if (!choice.ok()) {
-    check_refusal(choice.error(), "LPTSEND_PORT='" + std::string(text) + "'");
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::size_t end_of_port = input.find('\0');
+  const bool trace_set = end_of_port != std::string::npos;
+  // Each value ends at its NUL, as an environment value does.
+  const std::string port_text = input.c_str();
+  const std::string trace_text = trace_set ? input.c_str() + end_of_port + 1 : "";
+  const char* const port = size == 0 ? nullptr : port_text.c_str();
+  const char* const trace = trace_set ? trace_text.c_str() : nullptr;
+
+  const lpt::Result<lpt::PortSetting> parsed = lpt::parse_port_setting(port, trace);
+  const std::string_view text = port_text;
+  if (!parsed.ok()) {
+    check_refusal(parsed.error(), named_in_refusal(text));
     return 0;
   }
-  const lpt::PortChoice& chosen = choice.value();
-  switch (chosen.kind) {
-    case lpt::PortChoice::Kind::Ppdev:
-      FUZZ_REQUIRE(chosen.argument.starts_with("/"));
-      FUZZ_REQUIRE(text.empty() || chosen.argument == text);
-      break;
-    case lpt::PortChoice::Kind::DirectIo:
-      FUZZ_REQUIRE(text == "io:" + chosen.argument);
-      check_io_base(chosen.argument);
-      break;
-    case lpt::PortChoice::Kind::Simulated:
-      FUZZ_REQUIRE(text == "sim" || text == "sim:" + chosen.argument);
-      check_sim_options(chosen.argument);
-      break;
+  const lpt::PortSetting& setting = parsed.value();
+  FUZZ_REQUIRE(setting.text == port_text);
+  FUZZ_REQUIRE(setting.trace_path == trace_text);
+  FUZZ_REQUIRE(setting.opens_with_privilege() ==
+               std::holds_alternative<lpt::DirectIoSetting>(setting.adapter));
+  if (const auto* ppdev = std::get_if<lpt::PpdevSetting>(&setting.adapter)) {
+    FUZZ_REQUIRE(ppdev->device_path.starts_with("/"));
+    FUZZ_REQUIRE(text.empty() ? ppdev->device_path == lpt::kDefaultPortDevice
+                              : ppdev->device_path == text);
+  } else if (const auto* io = std::get_if<lpt::DirectIoSetting>(&setting.adapter)) {
+    FUZZ_REQUIRE(text.starts_with("io:"));
+    check_io_base(text.substr(3), io->base);
+  } else {
+    const auto& sim = std::get<lpt::SimulatedSetting>(setting.adapter);
+    FUZZ_REQUIRE(text == "sim" || text.starts_with("sim:"));
+    const std::string_view options = text == "sim" ? std::string_view() : text.substr(4);
+    check_sim_options(options, sim.options);
   }
   return 0;
 }

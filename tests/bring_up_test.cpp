@@ -20,7 +20,7 @@ using testing::Rig;
 /// A port whose device answers exchange n (eight status reads each) with
 /// replies[n], and 0 once the list is used up.
 struct AnsweringPort {
-  explicit AnsweringPort(std::vector<std::uint8_t> replies) : replies(std::move(replies)) {
+  explicit AnsweringPort(std::vector<std::uint8_t> answers) : replies(std::move(answers)) {
     port.status = [this](int read) {
       const std::size_t exchange = static_cast<std::size_t>(read / 8);
       if (read % 8 == 0 && on_exchange) on_exchange(exchange);
@@ -47,6 +47,12 @@ std::vector<std::uint8_t> writes_for_attempts(int exchanged, bool last_pulse_onl
   }
   if (last_pulse_only) w.insert(w.end(), kPulse.begin(), kPulse.end());
   return w;
+}
+
+/// Row 4's bracket bar once `attempts` (0 to 8) have begun: a dot for each.
+std::string bracket_bar(int attempts) {
+  const auto dots = static_cast<std::size_t>(attempts);
+  return std::string("[").append(dots, '.').append(8 - dots, ' ').append("]");
 }
 
 TEST(BringUp, DeviceAnsweringAtOnceLinksAfterOneExchange) {
@@ -123,8 +129,7 @@ TEST(BringUp, EscEndsTheRunAtAnAttemptsPollBeforeItsExchange) {
     EXPECT_EQ(status, ExitStatus::Aborted);
     EXPECT_EQ(device.exchanges(), c.attempt - 1);
     EXPECT_EQ(device.port.writes, writes_for_attempts(c.attempt - 1, true));
-    EXPECT_EQ(rig.console.row(4).substr(27, 10), std::string("[") + std::string(c.attempt, '.') +
-                                                     std::string(8 - c.attempt, ' ') + "]");
+    EXPECT_EQ(rig.console.row(4).substr(27, 10), bracket_bar(c.attempt));
     EXPECT_EQ(rig.console.row_text(5), " ! Initialisation aborted.");
   }
 }

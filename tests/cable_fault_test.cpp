@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +42,7 @@ SavedRule all() {
 /// took the byte, or one that went silent at exchange `count`).
 SavedRule first(std::size_t count) {
   return [count](const Bytes& sent, std::int64_t) {
-    return Bytes(sent.begin(), sent.begin() + count);
+    return Bytes(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(count));
   };
 }
 /// Every byte sent, bit `bit` of byte `at` inverted.
@@ -58,8 +59,8 @@ SavedRule flipped(std::size_t at, int bit) {
 /// device seven bits into a byte it never completes.
 SavedRule a_pulse_behind_from(std::size_t at) {
   return [at](const Bytes& sent, std::int64_t made) {
-    Bytes saved(sent.begin(), sent.begin() + at);
-    for (std::int64_t j = static_cast<std::int64_t>(at); j + 1 < made; ++j) {
+    Bytes saved(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(at));
+    for (std::size_t j = at; j + 1 < static_cast<std::size_t>(made); ++j) {
       saved.push_back(static_cast<std::uint8_t>((sent[j] << 1) | (sent[j + 1] >> 7)));
     }
     return saved;

@@ -13,7 +13,8 @@ using namespace std::string_literals;
 /// `text` with every byte outside printable ASCII as \xNN, for messages.
 std::string shown(std::string_view text) {
   std::string result;
-  for (unsigned char byte : text) {
+  for (const char character : text) {
+    const auto byte = static_cast<unsigned char>(character);
     if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
       result += static_cast<char>(byte);
     } else {
@@ -113,7 +114,8 @@ TEST(ScreenText, NoPairOfBytesEverGivesAControl) {
       const std::string input{static_cast<char>(first), static_cast<char>(second)};
       const std::string utf8 = screen_text(input, TextEncoding::Utf8);
       ASSERT_FALSE(holds_control(utf8)) << shown(input) << " gave " << shown(utf8);
-      for (unsigned char byte : screen_text(input, TextEncoding::EightBit)) {
+      for (const char character : screen_text(input, TextEncoding::EightBit)) {
+        const auto byte = static_cast<unsigned char>(character);
         ASSERT_FALSE(byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) << shown(input);
       }
     }

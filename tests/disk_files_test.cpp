@@ -294,6 +294,10 @@ TEST_F(DiskFilesTest, AccessRefusedIsPermissionDenied) {
 
 TEST_F(DiskFilesTest, NoFreeDescriptorIsTooManyFiles) {
   write("ANY.BIN", "a");
+  // A call through the interface while descriptors are free: clang's vptr
+  // check (LPTSEND_SANITIZE) looks at a type's vtable once, with a pipe,
+  // and without a descriptor for it would take the call for a bad one.
+  EXPECT_EQ(files_->open_name(), "");
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   const int lowest_free = dup(0);

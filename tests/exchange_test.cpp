@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "fakes/link_rig.h"
@@ -104,7 +105,7 @@ TEST(ExchangeByte, WritesOnlyTheLowBitsAndLeavesDataBitZero) {
 }
 
 TEST(ExchangeByte, AnAdapterThatPlaysWaveformsGetsTheWholeExchangeAtOnce) {
-  for (const std::int16_t byte : {0x00, 0xA0, 0x5A, 0xFF}) {
+  for (const std::int16_t byte : std::initializer_list<std::int16_t>{0x00, 0xA0, 0x5A, 0xFF}) {
     LinkRig pins;
     pins.port.status = replying(0xC3);
     const std::uint8_t pin_reply = pins.link.exchange_byte(byte);

@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
              "x\x1b[A\x1bOPy\x1b[6~\x1b",
              {"x", key(ScanCode::Up), key(ScanCode::F1), "y", key(ScanCode::PageDown)},
              {kEscKey}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(KeyDecoder, ExtendedKeysAreCodeZeroThenScanCode) {
   EXPECT_EQ(extended_key(ScanCode::Up), std::string("\0\x48", 2));

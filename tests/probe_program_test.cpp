@@ -24,7 +24,7 @@ using testing::FakePort;
 /// A probe run over `backend`, with fakes for everything else. `each_pause`
 /// is called with the pause's number (from 1) between live readings.
 struct ProbeRun : testing::ReportingFakes {
-  explicit ProbeRun(Port& backend) : backend(backend), port(backend, errors) {}
+  explicit ProbeRun(Port& adapter) : backend(adapter), port(adapter, errors) {}
 
   ExitStatus run(std::function<void(int)> each_pause = {}) {
     ProbeServices services{console, keyboard, port, backend.describe(), [&] {

@@ -63,10 +63,13 @@ struct SignalledRun {
 TEST(SignalChecks, WithoutASignalTheRunKeepsEveryCountAndChecksOncePerUnitAndPause) {
   SignalledRun run(600);
   EXPECT_EQ(run.go(), ExitStatus::Completed);
-  const std::uint64_t units = 30u + 60001u + 601u * 27u + 2u * 301u;
-  EXPECT_EQ(run.rig.delay.units_spent(), units);
+  // The attempt's lone pulse and exchange, the initial wait, 601 exchanges
+  // and the pauses after the two progress lines.
+  const std::int64_t units =
+      30 + kInitialWaitChecks + 601 * kExchangeChecks + 2 * kProgressPauseChecks;
+  EXPECT_EQ(run.rig.delay.units_spent(), static_cast<std::uint64_t>(units));
   // Every unit once, the calibration window and the one attempt pause.
-  EXPECT_EQ(run.rig.signals.checks, static_cast<std::int64_t>(units) + 2);
+  EXPECT_EQ(run.rig.signals.checks, units + 2);
   EXPECT_EQ(attempt_pause(1000), 2001) << "the pause's steps do not include the check";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,9 @@ TEST(SimulatedDeviceBringUp, DeadLineNeverLinksAndRepliesAreAllZerosOrAllOnes) {
     EXPECT_FALSE(sim.bring_up());
     EXPECT_EQ(sim.exchanges(), 8);
     EXPECT_EQ(sim.rig.console.row_text(5), " ! Failed to initialise link. Check the hardware.");
-    for (std::int16_t byte : {0x00, 0xA0, 0xFF, 0x55}) EXPECT_EQ(sim.exchange(byte), c.reply);
+    for (const std::int16_t byte : std::initializer_list<std::int16_t>{0x00, 0xA0, 0xFF, 0x55}) {
+      EXPECT_EQ(sim.exchange(byte), c.reply);
+    }
     // A missing device hears nothing; behind a shorted line the device
     // linked at the first attempt and took everything after it.
     const bool present = c.line == SimOptions::Line::Stuck;
@@ -155,7 +158,7 @@ TEST(SimulatedDevice, MissPulseAtKGetsExchangeKAndEveryLaterOneWrong) {
     std::vector<std::uint8_t> received;
     EXPECT_EQ(wrong_exchanges(options, 600, &received), expected);
     // Until the miss the device received every byte sent.
-    for (int n = 0; n < c.k; ++n) ASSERT_EQ(received[n], n & 255);
+    for (int n = 0; n < c.k; ++n) ASSERT_EQ(received[static_cast<std::size_t>(n)], n & 255);
   }
 }
 
@@ -172,7 +175,7 @@ TEST(SimulatedDevice, FlipReceivedAtKChangesOnlyThatBitOfByteKAndNoReply) {
     EXPECT_EQ(wrong_exchanges(options, 300, &received), std::vector<int>{});
     std::vector<std::uint8_t> expected;
     for (int n = 0; n < 300; ++n) expected.push_back(static_cast<std::uint8_t>(n & 255));
-    expected[c.k] ^= static_cast<std::uint8_t>(1u << c.bit);
+    expected[static_cast<std::size_t>(c.k)] ^= static_cast<std::uint8_t>(1u << c.bit);
     EXPECT_EQ(received, expected);
   }
 }
@@ -206,7 +209,7 @@ TEST(SimulatedDevice, SilentAtKReadsLowFromExchangeKOnAndTakesNothingMore) {
     EXPECT_TRUE(sim.device().gone_silent());
     EXPECT_EQ(sim.device().exchanges_since_link(), k);
     ASSERT_EQ(sim.received().size(), static_cast<std::size_t>(k));
-    for (int n = 0; n < k; ++n) ASSERT_EQ(sim.received()[n], n & 255);
+    for (int n = 0; n < k; ++n) ASSERT_EQ(sim.received()[static_cast<std::size_t>(n)], n & 255);
   }
 }
 

@@ -174,7 +174,8 @@ TEST_F(TerminalConsoleTest, ANarrowTerminalShowsTheFirstColumnsOfEachRowCut) {
     screen.feed(raw_taken());
     std::vector<std::string> expected(24);
     for (std::size_t row = 0; row < model_rows.size(); ++row) {
-      std::string shown = screen_text(model_rows[row].substr(0, columns), TextEncoding::Utf8);
+      std::string shown = screen_text(model_rows[row].substr(0, static_cast<std::size_t>(columns)),
+                                      TextEncoding::Utf8);
       shown.erase(shown.find_last_not_of(' ') + 1);
       expected[row] = shown;
     }

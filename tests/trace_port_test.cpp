@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -127,7 +129,9 @@ TEST_F(TraceFixture, TimesAreNanosecondsFromTheStartAndEachAccessHasItsOwn) {
     auto trace = traced(step);
     ASSERT_FALSE(trace->open());
     // Ends with the lines low, so release adds no record of its own.
-    for (std::uint8_t v : {1, 3, 3, 0}) ASSERT_FALSE(trace->write_data(v));
+    for (const std::uint8_t v : std::initializer_list<std::uint8_t>{1, 3, 3, 0}) {
+      ASSERT_FALSE(trace->write_data(v));
+    }
     ASSERT_TRUE(trace->read_status().ok());
     trace->release();
     VcdDump dump = read_vcd(path);
@@ -273,7 +277,9 @@ TEST_F(TraceFixture, ALongRunIsWrittenWhole) {
   // The last write left lines high: release adds them going low.
   ASSERT_EQ(data.size(), static_cast<std::size_t>(writes) + 1);
   EXPECT_EQ(data.back(), 0);
-  for (int i = 0; i < writes; ++i) ASSERT_EQ(data[i], i & 3) << "write " << i;
+  for (int i = 0; i < writes; ++i) {
+    ASSERT_EQ(data[static_cast<std::size_t>(i)], i & 3) << "write " << i;
+  }
 }
 
 // /dev/full opens, and every write to it fails with ENOSPC.
@@ -311,7 +317,9 @@ TEST_F(TraceFixture, AWriteOfTheTraceThatFailsFailsTheAccessThatFilledTheBuffer)
 TEST_F(TraceFixture, AWriteThatFailsAtReleaseFailsTheReleaseOnce) {
   auto trace = traced_to(kFullDevice);
   ASSERT_FALSE(trace->open());
-  for (std::uint8_t v : {8, 0, 2}) ASSERT_FALSE(trace->write_data(v));
+  for (const std::uint8_t v : std::initializer_list<std::uint8_t>{8, 0, 2}) {
+    ASSERT_FALSE(trace->write_data(v));
+  }
   const Status released = trace->release();
   ASSERT_TRUE(released);
   EXPECT_EQ(released->location,

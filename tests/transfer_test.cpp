@@ -183,7 +183,7 @@ TEST(TransferFile, FileThatShrinksWhileSentEndsThroughTheErrorReport) {
 TEST(TransferFile, FileThatGrowsWhileSentEndsWithTheClosingZeroAfterItsFirstLength) {
   // Sizes whose closing reply is checked (0), never checked (1), an ordinary
   // step (300) and a progress point (511).
-  for (std::size_t size : {0, 1, 300, 511}) {
+  for (const std::size_t size : {0u, 1u, 300u, 511u}) {
     SCOPED_TRACE(size);
     Transfer t(file_bytes(size));
     MemoryFiles::Entry& file = t.rig.files.entry("F.BIN");

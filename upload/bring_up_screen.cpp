@@ -41,7 +41,7 @@ class BringUpScreen final : public BringUpSteps {
   void handshaking() override { console_.print_line("Initialising uplink daemon"); }
   void attempt_starting(int number) override {
     console_.locate(bar_row_, kBarColumn);
-    console_.print_line("[" + repeat_char(kBarSlots, ' ') + "]");
+    console_.print_line(std::string("[").append(repeat_char(kBarSlots, ' ')).append("]"));
     console_.locate(bar_row_, kBarColumn + 1);
     console_.print_line(repeat_char(number, '.'));
   }

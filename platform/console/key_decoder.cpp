@@ -84,7 +84,7 @@ ScanCode alt_key_scan(std::uint8_t key) {
     return at == std::string_view::npos ? ScanCode::Unknown
                                         : static_cast<ScanCode>(first + static_cast<int>(at));
   };
-  for (const auto [row, first] : {std::pair{kTopRow, 16}, std::pair{kMiddleRow, 30},
+  for (const auto& [row, first] : {std::pair{kTopRow, 16}, std::pair{kMiddleRow, 30},
                                   std::pair{kBottomRow, 44}, std::pair{kDigits, 120}}) {
     if (const ScanCode scan = in_row(row, first); scan != ScanCode::Unknown) return scan;
   }

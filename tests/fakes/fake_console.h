@@ -35,10 +35,10 @@ class FakeConsole final : public Console, private ScreenEvents {
   int cursor_column() const override { return model_.column(); }
 
   /// Row `row` (1-based) as 80 characters.
-  std::string row(int row) const { return rows_[row - 1]; }
+  std::string row(int row) const { return rows_[index(row)]; }
   /// Row `row` without trailing blanks.
   std::string row_text(int row) const {
-    std::string text = rows_[row - 1];
+    std::string text = rows_[index(row)];
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
@@ -50,18 +50,20 @@ class FakeConsole final : public Console, private ScreenEvents {
   bool interactive = true;
 
  private:
+  /// The index of a 1-based row or column.
+  static std::size_t index(int one_based) { return static_cast<std::size_t>(one_based - 1); }
   void clear() {
     for (auto& r : rows_) r.assign(kScreenColumns, ' ');
   }
   void put(int row, int column, std::string_view run) override {
-    rows_[row - 1].replace(column - 1, run.size(), run);
+    rows_[index(row)].replace(index(column), run.size(), run);
     pending_line_ += run;
     log_.push_back(std::string(run));
   }
   void line_end(bool scrolled, bool) override {
     if (!scrolled) return;
-    for (int r = 0; r + 1 < kScreenRows; ++r) rows_[r] = rows_[r + 1];
-    rows_[kScreenRows - 1].assign(kScreenColumns, ' ');
+    for (std::size_t r = 0; r + 1 < rows_.size(); ++r) rows_[r] = rows_[r + 1];
+    rows_.back().assign(kScreenColumns, ' ');
   }
 
   ScreenModel model_;

@@ -64,7 +64,7 @@ class FakeIdentity final : public IdentityCalls {
       const bool held = w == ids[0] || w == ids[1] || w == ids[2];
       if (!unchanged && !held && !privileged) return EPERM;
     }
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
       if (wanted[i] != static_cast<Id>(-1)) ids[i] = wanted[i];
     }
     return 0;

@@ -38,7 +38,8 @@ void ExpectedScreen::print_text(std::string_view bytes) {
   if (column_ != 1 && static_cast<int>(bytes.size()) > kColumns - column_ + 1) line_end();
   for (const char byte : bytes) {
     if (column_ > kColumns) line_end();
-    cells_[row_ - 1][column_ - 1] = glyph(static_cast<unsigned char>(byte));
+    cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] =
+        glyph(static_cast<unsigned char>(byte));
     ++column_;
   }
 }

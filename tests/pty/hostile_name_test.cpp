@@ -140,7 +140,7 @@ std::vector<std::string> expected_transcript(const Case& c,
     case Ending::OpenFailed: {
       const std::size_t blank = c.failure.find(' ');
       screen.print_text("File '" + c.shown + "'");
-      screen.print_text(" " + c.failure.substr(0, blank) + " ");
+      screen.print_text(std::string(" ").append(c.failure, 0, blank).append(" "));
       screen.print_line(c.failure.substr(blank + 1));
       screen.print_line(kReturning);
       break;

@@ -192,7 +192,9 @@ TEST(InterruptedRun, EscDuringTheUploadEndsItAtTheNextProgressPointWithStatus4) 
   const std::size_t points = received->size() / 256;
   ASSERT_GE(points, 2u);
   ASSERT_LT(points, 32u);
-  EXPECT_EQ(session.row(8), " " + std::to_string((points - 1) * 100 / 32) + "% completed...")
+  EXPECT_EQ(
+      session.row(8),
+      std::string(" ").append(std::to_string((points - 1) * 100 / 32)).append("% completed..."))
       << received->size() << " bytes received\n"
       << session.describe();
 }

@@ -135,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase,
                          ::testing::Combine(::testing::ValuesIn(phases()),
                                             ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT,
                                                               SIGUSR1)),
-                         [](const ::testing::TestParamInfo<SignalInPhase::ParamType>& info) {
-                           return std::get<0>(info.param).name + "_" +
-                                  sigabbrev_np(std::get<1>(info.param));
+                         [](const ::testing::TestParamInfo<SignalInPhase::ParamType>& param_info) {
+                           return std::get<0>(param_info.param).name + "_" +
+                                  sigabbrev_np(std::get<1>(param_info.param));
                          });
 
 TEST(TerminalGone, AHangUpEndsEveryWaitForAKey) {

@@ -92,7 +92,8 @@ TEST(TerminalEdge, ASmallOrLargeWindowShowsThe80By24RowsCutToItsWidth) {
     for (std::string& row : expected) {
       // Every row here is ASCII but for the block of row 5, 3 bytes a cell.
       const std::size_t cells = row.starts_with(" \u25A0") ? row.size() - 2 : row.size();
-      if (cells > static_cast<std::size_t>(columns)) row = row.substr(0, columns);
+      const auto width = static_cast<std::size_t>(columns);
+      if (cells > width) row = row.substr(0, width);
     }
     expected[2] = session.row(3);
     EXPECT_TRUE(is_bogus_count_line(session.row(3))) << session.describe();

@@ -50,7 +50,7 @@ std::string TerminalModes::describe() const {
   std::string out = "iflag=" + hex(settings.c_iflag) + " oflag=" + hex(settings.c_oflag) +
                     " cflag=" + hex(settings.c_cflag) + " lflag=" + hex(settings.c_lflag);
   for (const ControlCharacter& control : kControlCharacters) {
-    out += " " + std::string(control.name) + "=" + hex(settings.c_cc[control.index]);
+    out.append(" ").append(control.name).append("=").append(hex(settings.c_cc[control.index]));
   }
   return out;
 }

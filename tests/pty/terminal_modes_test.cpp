@@ -84,7 +84,8 @@ TEST(TerminalModes, OutputModesAreGivenBackHoweverTheRunEnds) {
       EXPECT_TRUE(session.screen().cursor_visible());
       EXPECT_TRUE(session.screen().pen_is_plain());
 
-      session.write_to_screen("\x1b[10;1H" + std::string(columns + 10, 'w'));
+      session.write_to_screen("\x1b[10;1H" +
+                              std::string(static_cast<std::size_t>(columns) + 10, 'w'));
       EXPECT_EQ(session.row(11), std::string(10, 'w')) << "autowrap\n" << session.describe();
       session.write_to_screen("\x1b[" + std::to_string(rows) + ";1Hbottom\r\n");
       EXPECT_EQ(session.row(rows - 1), "bottom") << "scrolling\n" << session.describe();

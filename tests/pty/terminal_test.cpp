@@ -72,7 +72,7 @@ TEST(TerminalConsole, LocateMovesTheCursorOverWhatIsThere) {
                                 std::to_string(c.column), "text", c.text}));
     std::vector<std::string> expected = numbered_lines(1, 5);
     expected.resize(24);
-    expected[c.row - 1] = c.expected_row;
+    expected[static_cast<std::size_t>(c.row - 1)] = c.expected_row;
     EXPECT_TRUE(session.wait_for_screen(expected));
     EXPECT_TRUE(session.wait_for_cursor({c.row, c.column + static_cast<int>(c.text.size())}));
     EXPECT_TRUE(finish(session));
@@ -200,7 +200,7 @@ TEST(TerminalConsole, ValidUtf8ShowsAsTypedOneCellACharacter) {
   ASSERT_TRUE(run_to_end(session));
   EXPECT_EQ(session.row(1), "[\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e]") << session.describe();
   EXPECT_EQ(session.code_point(1, 5), U']');
-  EXPECT_EQ(session.row(2), "[" + glyphs("\xc2\x9b") + "31m]");
+  EXPECT_EQ(session.row(2), std::string("[").append(glyphs("\xc2\x9b")).append("31m]"));
   EXPECT_TRUE(session.screen().pen_is_plain());
   EXPECT_FALSE(session.screen().first_styled_cell());
 }
@@ -252,7 +252,8 @@ TEST(TerminalConsole, ATerminalSmallerThan80By24StillRunsToTheEnd) {
                                        "corner", "locate", "2", "1", "line", digits(85)}),
                        TerminalOptions().with_size(rows, columns));
     ASSERT_TRUE(run_to_end(session));
-    EXPECT_EQ(session.row(2).substr(0, std::min(columns, 80)), digits(std::min(columns, 80)))
+    const int shown = std::min(columns, 80);
+    EXPECT_EQ(session.row(2).substr(0, static_cast<std::size_t>(shown)), digits(shown))
         << session.describe();
     EXPECT_EQ(session.modes_after(), session.modes_before());
   }
