@@ -25,6 +25,7 @@
 #include "bench/figures.h"
 #include "bench/process_figures.h"
 #include "bench/scratch_files.h"
+#include "bench/timing_figures.h"
 #include "bench/timing.h"
 #include "link/delay.h"
 #include "platform/linux/system_clock.h"
@@ -151,6 +152,7 @@ int run_benchmarks(int argc, char** argv) {
 
   add_upload_figures(scratch, options.processes, figures);
   add_system_call_figures(scratch, options.processes, figures);
+  add_timing_figures(scratch, {LPTSEND_BENCH_CALIBRATE, LPTSEND_PROGRAM}, figures);
 
   const double poll_ns = reporter.iteration_ns(kClockPollCase);
   auto [low, high] = std::minmax_element(counts.begin(), counts.end());
