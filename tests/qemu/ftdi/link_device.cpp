@@ -21,14 +21,13 @@ LinkDevice::LinkDevice(const lpt::SimOptions& options, PinMap pins, bool dead_in
 std::uint8_t LinkDevice::levels(std::uint8_t driven, std::uint8_t outputs) {
   const auto in_bit = static_cast<std::uint8_t>(1u << pins_.in);
   const bool line = !dead_input_ && model_line(model_);
-  // Inputs read high (pulled up) except IN, which the device drives.
-  std::uint8_t inputs = static_cast<std::uint8_t>(~outputs);
-  if ((inputs & in_bit) != 0 && !line) inputs = static_cast<std::uint8_t>(inputs & ~in_bit);
+  // Of the pins left as inputs only IN can read high: the device drives it.
+  const std::uint8_t inputs = (outputs & in_bit) == 0 && line ? in_bit : 0;
   return static_cast<std::uint8_t>((driven & outputs) | inputs);
 }
 
 void LinkDevice::drive(std::uint8_t driven, std::uint8_t outputs) {
-  const auto wire = static_cast<std::uint8_t>((driven & outputs) | ~outputs);
+  const auto wire = static_cast<std::uint8_t>(driven & outputs);
   std::uint8_t data = 0;
   if (pin_high(wire, pins_.out)) data |= lpt::pins::kDataOut;
   if (pin_high(wire, pins_.clock)) data |= lpt::pins::kClock;

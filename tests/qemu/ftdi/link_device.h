@@ -22,16 +22,17 @@ struct PinMap {
 class LinkDevice {
  public:
   /// `dead_input`: the IN pin reads low whatever the device shows (a broken
-  /// wire at the chip). Pins other than IN that the host leaves as inputs
-  /// read high, as if pulled up.
+  /// wire at the chip). The cable pulls every line the chip does not drive
+  /// low (IN excepted, which the device drives), so releasing OUT and CLOCK
+  /// together is no edge for the device.
   LinkDevice(const lpt::SimOptions& options, PinMap pins, bool dead_input);
 
   /// The eight pins' levels now, with `driven` on the pins that `outputs`
   /// marks as outputs.
   std::uint8_t levels(std::uint8_t driven, std::uint8_t outputs);
 
-  /// Puts the levels of OUT and CLOCK (an undriven pin reads high) on the
-  /// device's wires, as its data value: OUT on data bit 0, CLOCK on bit 1.
+  /// Puts the levels of OUT and CLOCK (low when not driven) on the device's
+  /// wires, as its data value: OUT on data bit 0, CLOCK on bit 1.
   void drive(std::uint8_t driven, std::uint8_t outputs);
 
   const lpt::SimulatedDevice& model() const { return model_; }
