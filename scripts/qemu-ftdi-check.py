@@ -15,15 +15,20 @@ import sys
 
 ATTEMPTS = 8
 
-# (case, what it shows, exit status, lines its output must contain)
+# (case, what it shows, exit status, lines its output must contain, least
+# values of the fake's counters)
 CASES = [
     ("upload", "the upload through libftdi: linked at attempt 1, every reply right", 0,
-     ["probe: linked at attempt 1", "every reply right"]),
+     ["probe: linked at attempt 1", "every reply right"], {}),
+    ("ticks", "24 ticks per delay unit (648-byte exchanges, two packets each way): every reply right", 0,
+     ["probe: linked at attempt 1", "every reply right"], {"device_exchanges": 301}),
+    ("stall", "a write longer than the FIFOs hold unread stalls: ftdi_write_data times out, the FIFO full", 1,
+     ["ftdi_write_data: usb bulk write failed"], {"fifo_full_waits": 1}),
     ("dead", f"a dead IN line: no handshake answered in {ATTEMPTS} attempts, each reply 0x00", 2,
      [f"probe: no handshake answered in {ATTEMPTS} attempts"] +
-     [f"probe: attempt {n}: " for n in range(1, ATTEMPTS + 1)]),
+     [f"probe: attempt {n}: " for n in range(1, ATTEMPTS + 1)], {}),
     ("badreply", "a wrong reply at the device's exchange 5 is caught there (0xFA for 0x05)", 3,
-     ["probe: exchange 5: reply 0xFA, expected 0x05"]),
+     ["probe: exchange 5: reply 0xFA, expected 0x05"], {}),
 ]
 
 # Control requests libftdi sends for the probe client's session, as the fake
@@ -130,10 +135,10 @@ def main():
     check("QEMU-TEST done" in guest, "the guest booted, ran every case and finished")
     check("QEMU-TEST udc dummy_udc.0" in guest and not re.search(r"QEMU-TEST (insmod|mount) .*failed", guest),
           "usbcore, dummy_hcd, libcomposite, usb_f_fs and ftdi_sio loaded; configfs mounted; UDC dummy_udc.0")
-    bad = [n for n, _, _, _ in CASES if fakes.get(n, {}).get("events", [])[:1] != ["started"]
+    bad = [n for n, *_ in CASES if fakes.get(n, {}).get("events", [])[:1] != ["started"]
            or "exit=0" not in fakes.get(n, {}).get("events", [])]
     check(not bad, "every case's fake came up, was enumerated and ended cleanly on SIGTERM",
-          "failed: " + ", ".join(bad) if bad else ", ".join(n for n, _, _, _ in CASES))
+          "failed: " + ", ".join(bad) if bad else ", ".join(n for n, *_ in CASES))
 
     up = fakes.get("upload", {"usb": {}, "driver": {}, "tty": set(), "log": [], "stats": {}})
     usb = up["usb"]
@@ -163,13 +168,15 @@ def main():
     check("opened 232H, max packet 512" in opened, "libftdi took it for an FT232H with 512-byte packets",
           opened or f"status {status}")
 
-    for name, what, want_status, want_lines in CASES:
+    for name, what, want_status, want_lines, least in CASES:
         status, lines = runs.get(name, (None, []))
         absent = [w for w in want_lines if not any(w in l for l in lines)]
         if name == "dead":
             absent += [l for l in lines if l.startswith("probe: attempt") and "reply 0x00" not in l]
-        check(status == want_status and not absent, what + f" (status {want_status})",
-              f"status {status}" + (f", not seen: {absent}" if absent else ""))
+        fake = fakes.get(name, {"stats": {}})
+        short = {k: stat(fake, k) for k, v in least.items() if stat(fake, k) < v}
+        check(status == want_status and not absent and not short, what + f" (status {want_status})",
+              f"status {status}" + (f", not seen: {absent}" if absent else "") + (f", counters {short}" if short else ""))
 
     exchanges = upload_size + 1
     device_ok = (up.get("cmp") == "same" and stat(up, "device_exchanges") == exchanges
@@ -190,9 +197,10 @@ def main():
           "one sample came back per byte written",
           f"{stat(up, 'out_bytes')} bytes out, {stat(up, 'in_samples')} samples in")
 
-    for line in lines_of(runs, "upload"):
-        if line.startswith(("probe: exchanges", "probe: reads_per", "probe: upload_bytes", "probe: attempt")):
-            info(line[len("probe: "):])
+    for case in ("upload", "ticks"):
+        for line in lines_of(runs, case):
+            if line.startswith(("probe: exchanges", "probe: reads_per", "probe: upload_bytes", "probe: attempt")):
+                info(f"{case}: " + line[len("probe: "):])
     info(f"fake (upload case): {out_packets} OUT packets, {stat(up, 'in_packets')} IN packets of which "
          f"{stat(up, 'in_status_only_packets')} status-only, {stat(up, 'in_withdrawn')} withdrawn; "
          f"{stat(up, 'out_bytes')} bytes out, {stat(up, 'in_bytes')} bytes in (status bytes included); "

@@ -58,6 +58,7 @@ ClientOptions parse(int argc, char** argv) {
     else if (name == "--latency") options.session.latency_ms = static_cast<unsigned char>(parse_long(value, name));
     else if (name == "--product") options.session.product = static_cast<int>(parse_long(value, name));
     else if (name == "--ticks") options.ticks = static_cast<std::size_t>(std::max(1L, parse_long(value, name)));
+    else if (name == "--write-timeout-ms") options.session.write_timeout_ms = static_cast<int>(parse_long(value, name));
     else if (name == "--attempts") options.attempts = static_cast<int>(parse_long(value, name));
     else if (name == "--upload") options.upload_path = std::string(value);
     else throw std::invalid_argument("unknown argument " + std::string(argument));
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
     options = parse(argc, argv);
   } catch (const std::invalid_argument& bad) {
     std::fprintf(stderr, "ftdi_probe_client: %s\nusage: ftdi_probe_client [--baud=B] [--latency=MS] [--ticks=N] "
-                         "[--attempts=N] [--product=0x6014] [--upload=PATH]\n", bad.what());
+                         "[--attempts=N] [--product=0x6014] [--write-timeout-ms=MS] [--upload=PATH]\n", bad.what());
     return 4;
   }
   try {

@@ -29,6 +29,7 @@ Session::Session(const SessionSettings& settings) {
   if (ftdi_ == nullptr) throw std::runtime_error("ftdi_new failed (libusb_init?)");
   if (ftdi_usb_open(ftdi_, settings.vendor, settings.product) < 0) fail("ftdi_usb_open");
   open_ = true;
+  ftdi_->usb_write_timeout = settings.write_timeout_ms;
   if (ftdi_usb_reset(ftdi_) < 0) fail("ftdi_usb_reset");
   if (ftdi_set_latency_timer(ftdi_, settings.latency_ms) < 0) fail("ftdi_set_latency_timer");
   if (ftdi_set_bitmode(ftdi_, settings.outputs, BITMODE_SYNCBB) < 0) fail("ftdi_set_bitmode(BITMODE_SYNCBB)");

@@ -18,6 +18,7 @@ struct SessionSettings {
   unsigned char latency_ms = 1;
   int baud = 100000;             ///< passed to ftdi_set_baudrate after the mode is set
   unsigned char outputs = 0x03;  ///< direction mask: OUT and CLOCK
+  int write_timeout_ms = 5000;   ///< libftdi's default; a stalled write fails after it
 };
 
 /// One write and its reads.
