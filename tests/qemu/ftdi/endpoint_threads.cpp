@@ -3,6 +3,7 @@
 #include <linux/usb/functionfs.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,12 @@ namespace {
 void do_nothing(int) {}
 
 bool host_went_away(int error) { return error == ESHUTDOWN || error == ECONNRESET || error == ENODEV; }
+
+/// Interrupts `thread`'s blocking call; a thread that has just left is no error.
+void wake(pthread_t thread) {
+  const int error = ::pthread_kill(thread, kWakeSignal);
+  if (error != 0 && error != ESRCH) std::fprintf(stderr, "fake_ft232h: pthread_kill: %s\n", std::strerror(error));
+}
 
 }  // namespace
 
@@ -41,7 +48,7 @@ void EndpointThreads::start() {
   in_thread_ = std::thread([this] { in_loop(); });
   const pthread_t in_handle = in_thread_.native_handle();
   engine_.set_withdraw_hook([this, in_handle] {
-    if (in_running_.load()) ::pthread_kill(in_handle, kWakeSignal);
+    if (in_running_.load()) wake(in_handle);
   });
   out_running_ = true;
   out_thread_ = std::thread([this] { out_loop(); });
@@ -53,9 +60,10 @@ void EndpointThreads::stop() {
   // A signal that lands just before a thread enters its blocking call is
   // lost, so keep signalling until both have left.
   while (in_running_.load() || out_running_.load()) {
-    if (in_running_.load()) ::pthread_kill(in_thread_.native_handle(), kWakeSignal);
-    if (out_running_.load()) ::pthread_kill(out_thread_.native_handle(), kWakeSignal);
-    ::usleep(5000);
+    if (in_running_.load()) wake(in_thread_.native_handle());
+    if (out_running_.load()) wake(out_thread_.native_handle());
+    const timespec pause{0, 5'000'000};
+    ::nanosleep(&pause, nullptr);
   }
   if (in_thread_.joinable()) in_thread_.join();
   if (out_thread_.joinable()) out_thread_.join();
@@ -73,7 +81,8 @@ std::size_t EndpointThreads::packet_size(int fd) {
     if (::ioctl(fd, FUNCTIONFS_ENDPOINT_DESC, &descriptor) == 0) return descriptor.wMaxPacketSize;
     if (errno != EINTR && !host_went_away(errno)) {
       note_error("reading an endpoint's descriptor (FUNCTIONFS_ENDPOINT_DESC)", errno);
-      ::usleep(100000);
+      const timespec pause{0, 100'000'000};
+      ::nanosleep(&pause, nullptr);
     }
   }
   return 0;

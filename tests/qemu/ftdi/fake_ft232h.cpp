@@ -91,7 +91,7 @@ int run(const FakeOptions& options) {
   threads.stop();
   function.close();
   gadget.remove();
-  ::close(signals);
+  if (::close(signals) != 0) throw std::runtime_error(std::string("closing the signalfd: ") + std::strerror(errno));
   return 0;
 }
 

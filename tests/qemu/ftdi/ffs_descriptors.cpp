@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint8_t kInAddress = USB_DIR_IN | 1;
 constexpr std::uint8_t kOutAddress = USB_DIR_OUT | 2;
 constexpr std::uint16_t kFullSpeedPacket = 64;
+constexpr std::uint8_t kVendorClass = 0xFF;  // class, subclass and protocol as FTDI's chips report
 
 void put_le16(std::vector<std::uint8_t>& blob, std::uint16_t value) {
   blob.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -27,8 +28,8 @@ void set_le32(std::vector<std::uint8_t>& blob, std::size_t at, std::uint32_t val
 /// Interface, bulk IN, bulk OUT: three descriptors.
 void put_interface(std::vector<std::uint8_t>& blob, std::uint16_t packet) {
   blob.insert(blob.end(), {USB_DT_INTERFACE_SIZE, USB_DT_INTERFACE, /*bInterfaceNumber*/ 0,
-                           /*bAlternateSetting*/ 0, /*bNumEndpoints*/ 2, USB_CLASS_VENDOR_SPEC,
-                           /*bInterfaceSubClass*/ 0xFF, /*bInterfaceProtocol*/ 0xFF, /*iInterface*/ 1});
+                           /*bAlternateSetting*/ 0, /*bNumEndpoints*/ 2, kVendorClass,
+                           /*bInterfaceSubClass*/ kVendorClass, /*bInterfaceProtocol*/ kVendorClass, /*iInterface*/ 1});
   for (std::uint8_t address : {kInAddress, kOutAddress}) {
     blob.insert(blob.end(), {USB_DT_ENDPOINT_SIZE, USB_DT_ENDPOINT, address, USB_ENDPOINT_XFER_BULK});
     put_le16(blob, packet);

@@ -103,7 +103,9 @@ void FfsFunction::answer_setup(const usb_ctrlrequest& raw, VendorRequests& reque
 
 void FfsFunction::close() {
   for (int* fd : {&in_, &out_, &ep0_}) {
-    if (*fd >= 0) ::close(*fd);
+    if (*fd >= 0 && ::close(*fd) != 0) {
+      std::fprintf(stderr, "fake_ft232h: closing a file of %s: %s\n", dir_.c_str(), std::strerror(errno));
+    }
     *fd = -1;
   }
   if (mounted_) {

@@ -54,7 +54,7 @@ void ConfigfsGadget::write_attribute(const std::string& path, const std::string&
   if (fd < 0) fail("opening " + path, errno, "is configfs mounted and libcomposite loaded?");
   const ssize_t written = ::write(fd, value.data(), value.size());
   const int write_error = errno;
-  ::close(fd);
+  if (::close(fd) != 0 && written == static_cast<ssize_t>(value.size())) fail("closing " + path, errno, "");
   if (written != static_cast<ssize_t>(value.size())) {
     fail("writing \"" + value + "\" to " + path, written < 0 ? write_error : EIO,
          path.ends_with("/UDC") ? "write the FunctionFS descriptors first, and check the UDC's name" : "");
@@ -93,13 +93,17 @@ std::string ConfigfsGadget::first_udc() {
   DIR* dir = ::opendir(kUdcClass);
   if (dir == nullptr) fail(std::string("listing ") + kUdcClass, errno, "load dummy_hcd (or another UDC driver)");
   std::string name;
+  errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] != '.') {
       name = entry->d_name;
       break;
     }
   }
-  ::closedir(dir);
+  const int read_error = errno;
+  if (::closedir(dir) != 0 || (name.empty() && read_error != 0)) {
+    fail(std::string("listing ") + kUdcClass, read_error != 0 ? read_error : errno, "");
+  }
   if (name.empty()) throw std::runtime_error(std::string(kUdcClass) + " is empty: load dummy_hcd");
   return name;
 }

@@ -2,6 +2,7 @@
 
 #include <libftdi1/ftdi.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace ftdi_probe {
@@ -41,8 +42,13 @@ Session::Session(const SessionSettings& settings) {
 Session::~Session() {
   if (ftdi_ == nullptr) return;
   if (open_) {
-    ftdi_set_bitmode(ftdi_, 0, BITMODE_RESET);
-    ftdi_usb_close(ftdi_);
+    // Leaving: a failure is reported, the session ends regardless.
+    if (ftdi_set_bitmode(ftdi_, 0, BITMODE_RESET) < 0) {
+      std::fprintf(stderr, "ftdi_probe_client: leaving bit-bang mode: %s\n", ftdi_get_error_string(ftdi_));
+    }
+    if (ftdi_usb_close(ftdi_) < 0) {
+      std::fprintf(stderr, "ftdi_probe_client: closing the device: %s\n", ftdi_get_error_string(ftdi_));
+    }
   }
   ftdi_free(ftdi_);
 }
