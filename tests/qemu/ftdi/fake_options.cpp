@@ -1,6 +1,8 @@
 #include "fake_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
