@@ -25,3 +25,6 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark
 CHECK_PACKAGES=(clang-format git)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The FTDI fixture under QEMU (scripts/qemu-ftdi-test): libftdi for the fake's
+# client, depmod for the kernel's modules.dep.
+QEMU_FTDI_PACKAGES=(libftdi1-dev qemu-system-x86 busybox-static cpio kmod)

@@ -1,0 +1,37 @@
+#include "link_device.h"
+
+#include "link/pins.h"
+
+namespace ftdi_fake {
+
+namespace {
+
+// The only two lines that call the device model: the line it shows the PC
+// (status bit 5) and the wire value it is given (data bits 0 and 1).
+bool model_line(lpt::SimulatedDevice& model) { return (model.port_in(lpt::status_port) & lpt::pins::kDataIn) != 0; }
+void model_drive(lpt::SimulatedDevice& model, std::uint8_t data) { model.port_out(lpt::data_port, data); }
+
+bool pin_high(std::uint8_t levels, int pin) { return ((levels >> pin) & 1u) != 0; }
+
+}  // namespace
+
+LinkDevice::LinkDevice(const lpt::SimOptions& options, PinMap pins, bool dead_input)
+    : model_(options, &received_), pins_(pins), dead_input_(dead_input) {}
+
+std::uint8_t LinkDevice::levels(std::uint8_t driven, std::uint8_t outputs) {
+  const auto in_bit = static_cast<std::uint8_t>(1u << pins_.in);
+  const bool line = !dead_input_ && model_line(model_);
+  // Of the pins left as inputs only IN can read high: the device drives it.
+  const std::uint8_t inputs = (outputs & in_bit) == 0 && line ? in_bit : 0;
+  return static_cast<std::uint8_t>((driven & outputs) | inputs);
+}
+
+void LinkDevice::drive(std::uint8_t driven, std::uint8_t outputs) {
+  const auto wire = static_cast<std::uint8_t>(driven & outputs);
+  std::uint8_t data = 0;
+  if (pin_high(wire, pins_.out)) data |= lpt::pins::kDataOut;
+  if (pin_high(wire, pins_.clock)) data |= lpt::pins::kClock;
+  model_drive(model_, data);
+}
+
+}  // namespace ftdi_fake
