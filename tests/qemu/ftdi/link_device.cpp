@@ -1,6 +1,6 @@
 #include "link_device.h"
 
-#include "link/pins.h"
+#include "platform/port.h"
 
 namespace ftdi_fake {
 
@@ -8,8 +8,8 @@ namespace {
 
 // The only two lines that call the device model: the line it shows the PC
 // (status bit 5) and the wire value it is given (data bits 0 and 1).
-bool model_line(lpt::SimulatedDevice& model) { return (model.port_in(lpt::status_port) & lpt::pins::kDataIn) != 0; }
-void model_drive(lpt::SimulatedDevice& model, std::uint8_t data) { model.port_out(lpt::data_port, data); }
+bool model_line(lpt::SimulatedDevice& model) { return (model.read_status() & lpt::pins::kDataIn) != 0; }
+void model_drive(lpt::SimulatedDevice& model, std::uint8_t data) { model.write_data(data); }
 
 bool pin_high(std::uint8_t levels, int pin) { return ((levels >> pin) & 1u) != 0; }
 
