@@ -24,11 +24,15 @@ Result<PortSetting> parse_port_setting(const char* port, const char* trace) {
     Result<SimOptions> options = parse_sim_options(text == "sim" ? "" : text.substr(4));
     if (!options.ok()) return options.error();
     setting.adapter = SimulatedSetting{options.value()};
+  } else if (text == "ftdi" || text.starts_with("ftdi:")) {
+    Result<FtdiOptions> options = parse_ftdi_options(text == "ftdi" ? "" : text.substr(5));
+    if (!options.ok()) return options.error();
+    setting.adapter = FtdiSetting{options.value()};
   } else {
     return PlatformError{ErrorCode::BadFileName,
                          "LPTSEND_PORT='" + setting.text +
                              "': use a ppdev device such as /dev/parport0, io:0xBASE "
-                             "(for example io:0x378) or sim"};
+                             "(for example io:0x378), sim or ftdi[:OPTIONS]"};
   }
   return setting;
 }

@@ -8,6 +8,7 @@
 
 #include "device/sim_options.h"
 #include "platform/error.h"
+#include "platform/linux/ftdi_options.h"
 
 namespace lpt {
 
@@ -26,8 +27,13 @@ struct SimulatedSetting {
   SimOptions options;
 };
 
+/// An FTDI chip in synchronous bit-bang mode: "ftdi" or "ftdi:OPTIONS".
+struct FtdiSetting {
+  FtdiOptions options;
+};
+
 struct PortSetting {
-  std::variant<PpdevSetting, DirectIoSetting, SimulatedSetting> adapter;
+  std::variant<PpdevSetting, DirectIoSetting, SimulatedSetting, FtdiSetting> adapter;
   /// LPTSEND_PORT as given; "" when unset or empty.
   std::string text;
   /// LPTSEND_TRACE; "" for no trace.
@@ -42,9 +48,10 @@ struct PortSetting {
 
 /// Reads the settings: `port` unset or empty gives the default ppdev
 /// device; "/..." a ppdev device; "io:0xBASE" direct I/O; "sim" or
-/// "sim:OPTIONS" the simulated device. Anything else, a bad base address or
-/// a bad simulated-device option is refused with a message that names the
-/// setting and lists what is accepted. `trace` may be null.
+/// "sim:OPTIONS" the simulated device; "ftdi" or "ftdi:OPTIONS" an FTDI
+/// chip. Anything else, a bad base address or a bad simulated-device or
+/// FTDI option is refused with a message that names the setting and lists
+/// what is accepted. `trace` may be null.
 Result<PortSetting> parse_port_setting(const char* port, const char* trace);
 
 /// parse_port_setting of this process's LPTSEND_PORT and LPTSEND_TRACE.

@@ -1,6 +1,7 @@
 #include "program/port_setup.h"
 
 #include "device/simulated_port.h"
+#include "platform/linux/ftdi_port.h"
 #include "platform/linux/io_port.h"
 #include "platform/linux/ppdev_port.h"
 #include "platform/linux/save_file.h"
@@ -25,6 +26,9 @@ struct AdapterMaker {
     if (!sim.options.save_path.empty()) save = std::make_unique<SaveFile>(sim.options.save_path);
     return std::unique_ptr<Port>(
         std::make_unique<SimulatedPort>(sim.options, setting.text, std::move(save)));
+  }
+  Result<std::unique_ptr<Port>> operator()(const FtdiSetting& ftdi) const {
+    return make_ftdi_port(ftdi.options, setting.text);
   }
 };
 

@@ -1,0 +1,52 @@
+#include "platform/linux/ftdi_timing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lpt {
+
+ChipTiming chip_timing(FtdiChip chip) {
+  // FIFO sizes: pyftdi's FIFO_SIZES (the chip-to-host side); ticks: on the
+  // -H chips 5 x the baud rate programmed from the 12 MHz reference, which
+  // libftdi makes 4 x the rate asked (pyftdi, libftdi list measurements).
+  switch (chip) {
+    case FtdiChip::AM:
+    case FtdiChip::BM: return {};
+    case FtdiChip::FT232H: return {true, 1024, 20, 200, 500'000};
+    case FtdiChip::FT2232H: return {true, 4096, 20, 200, 500'000};
+    case FtdiChip::FT4232H: return {true, 2048, 20, 200, 500'000};
+    case FtdiChip::FT230X: return {true, 512, 0, 200, 150'000};
+    case FtdiChip::FT2232C:
+    case FtdiChip::FT232R:
+    case FtdiChip::Unknown: break;
+  }
+  return {true, 128, 0, 200, 150'000};
+}
+
+double fastest_ticks_per_second(int rate, double ticks_per_rate) {
+  return static_cast<double>(rate) * ticks_per_rate * kRateTolerance;
+}
+
+std::int64_t ticks_per_unit(std::int64_t unit_ns, int rate, double ticks_per_rate) {
+  const double ticks = std::ceil(static_cast<double>(unit_ns) *
+                                 fastest_ticks_per_second(rate, ticks_per_rate) / 1e9);
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(ticks));
+}
+
+int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing) {
+  const double unit = static_cast<double>(std::max<std::int64_t>(unit_ns, 1));
+  const double rate = static_cast<double>(kTargetTicksPerUnit) * 1e9 /
+                      (unit * ticks_per_rate * kRateTolerance);
+  if (!(rate < static_cast<double>(timing.highest_rate))) return timing.highest_rate;
+  return std::max(timing.lowest_rate, static_cast<int>(rate));
+}
+
+double measured_ticks_per_rate(const TimingRun& run, std::size_t long_chunk, std::int64_t short_ns,
+                               std::int64_t long_ns, double fallback) {
+  if (long_chunk <= run.short_chunk || long_ns <= short_ns || run.rate <= 0) return fallback;
+  const double ticks = static_cast<double>(run.chunks * (long_chunk - run.short_chunk));
+  const double seconds = static_cast<double>(long_ns - short_ns) / 1e9;
+  return ticks / seconds / static_cast<double>(run.rate) * kTimingMargin;
+}
+
+}  // namespace lpt
