@@ -132,7 +132,8 @@ class LibftdiCalls final : public FtdiCalls {
     std::string configuration = "1";
     std::ifstream value(dir + "/bConfigurationValue");
     if (!(value >> configuration)) configuration = "1";
-    const std::string link = dir + ":" + configuration + "." + std::to_string(interface_index) + "/driver";
+    const std::string link =
+        dir + ":" + configuration + "." + std::to_string(interface_index) + "/driver";
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
     if (length <= 0) return "";

@@ -113,7 +113,8 @@ Result<FtdiOptions> parse_ftdi_options(std::string_view text) {
     const std::string bad_value = "bad value in option '" + std::string(item) + "'";
 
     if (item.empty()) return refuse("empty option");
-    if (equals == std::string_view::npos) return refuse("option '" + std::string(item) + "' needs =VALUE");
+    if (equals == std::string_view::npos)
+      return refuse("option '" + std::string(item) + "' needs =VALUE");
     if (!seen.insert(std::string(name)).second) {
       return refuse("option '" + std::string(name) + "' given twice");
     }
@@ -150,8 +151,9 @@ Result<FtdiOptions> parse_ftdi_options(std::string_view text) {
   }
   if (options.interfaces && options.interface_index >= *options.interfaces) {
     return refuse("port=" + interface_name(options.interface_index) + ": the FT" + type->name +
-                  (*options.interfaces == 1 ? " has port A only"
-                                            : " has ports A to " + interface_name(*options.interfaces - 1)));
+                  (*options.interfaces == 1
+                       ? " has port A only"
+                       : " has ports A to " + interface_name(*options.interfaces - 1)));
   }
   return options;
 }

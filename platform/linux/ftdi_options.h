@@ -49,7 +49,8 @@ struct FtdiOptions {
 
 /// What plain "ftdi" looks for, in this order: the FT232H (0403:6014), the
 /// FT2232H (0403:6010) and the FT232R (0403:6001).
-inline const std::vector<UsbId> kDefaultFtdiIds = {{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6001}};
+inline const std::vector<UsbId> kDefaultFtdiIds = {
+    {0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6001}};
 
 /// "0403:6014".
 std::string usb_id_text(UsbId id);

@@ -171,8 +171,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
         best[which] = std::min(best[which], clock_->now_ns() - start);
       }
     }
-    ticks_per_rate_ = measured_ticks_per_rate(run, long_chunk, best[0], best[1],
-                                              kFastestClaimedTicksPerRate);
+    ticks_per_rate_ =
+        measured_ticks_per_rate(run, long_chunk, best[0], best[1], kFastestClaimedTicksPerRate);
     return std::nullopt;
   }
 
@@ -199,7 +199,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   /// Open, and the samples of bytes written at a stop or resume dropped.
   Status ready() {
     if (!open_) {
-      return PlatformError{ErrorCode::DeviceIoError, "using " + setting_ + ": the chip is not open"};
+      return PlatformError{ErrorCode::DeviceIoError,
+                           "using " + setting_ + ": the chip is not open"};
     }
     if (raw_writes_.exchange(0) != 0 && calls_->purge() < 0) {
       return ftdi_transfer_failure("emptying the FIFOs of", description_, calls_->error_text());

@@ -17,7 +17,8 @@ namespace lpt {
 /// The adapter on libftdi; `setting` ("ftdi:serial=X") is what describe()
 /// gives. Opens nothing until Port::open. Refused in a build without
 /// libftdi1, with the advice make_libftdi_calls gives.
-Result<std::unique_ptr<Port>> make_ftdi_port(const FtdiOptions& options, const std::string& setting);
+Result<std::unique_ptr<Port>> make_ftdi_port(const FtdiOptions& options,
+                                             const std::string& setting);
 
 /// The adapter on `calls` and `clock` (both owned): the clock times the
 /// chip where its tick rate is not known, and bounds each wait for samples.

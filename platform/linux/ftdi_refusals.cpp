@@ -29,7 +29,9 @@ bool any_unread(const std::vector<FtdiDevice>& devices) {
   return false;
 }
 
-std::string chip_words(const FtdiDevice& device) { return "the FTDI chip " + ftdi_device_text(device); }
+std::string chip_words(const FtdiDevice& device) {
+  return "the FTDI chip " + ftdi_device_text(device);
+}
 
 }  // namespace
 
@@ -44,7 +46,8 @@ std::string ftdi_device_text(const FtdiDevice& device) {
     text += device.serial.empty() ? " without a serial number" : " serial " + device.serial;
     if (!device.description.empty()) text += " (" + device.description + ")";
   }
-  return text + " on bus " + std::to_string(device.bus) + " device " + std::to_string(device.address);
+  return text + " on bus " + std::to_string(device.bus) + " device " +
+         std::to_string(device.address);
 }
 
 PlatformError no_ftdi_device(const std::string& setting, const FtdiOptions& options,
@@ -54,8 +57,9 @@ PlatformError no_ftdi_device(const std::string& setting, const FtdiOptions& opti
   if (!options.serial.empty()) wanted += " with serial number " + options.serial;
   std::string text = setting + ": no FTDI chip " + wanted + " is connected. ";
   if (present.empty()) {
-    text += "No FTDI device is present at all: plug the chip in (lsusb lists what is connected; "
-            "a chip with an id of its own needs id=VVVV:PPPP)";
+    text +=
+        "No FTDI device is present at all: plug the chip in (lsusb lists what is connected; "
+        "a chip with an id of its own needs id=VVVV:PPPP)";
   } else {
     text += "FTDI devices present: " + list_text(present) +
             ". Choose one with serial=SERIAL, type= or id=VVVV:PPPP";
@@ -78,7 +82,8 @@ PlatformError ftdi_library_failure(const std::string& what, const std::string& l
           what + ": " + libftdi_text + ". Is usbfs there (/dev/bus/usb)? libftdi uses libusb"};
 }
 
-PlatformError missing_ftdi_interface(const FtdiDevice& device, int interface_index, int interfaces) {
+PlatformError missing_ftdi_interface(const FtdiDevice& device, int interface_index,
+                                     int interfaces) {
   return {ErrorCode::DeviceUnavailable,
           "port=" + interface_name(interface_index) + ": " + chip_words(device) + " has " +
               (interfaces == 1 ? "port A only" : "ports A to " + interface_name(interfaces - 1))};
@@ -90,20 +95,22 @@ PlatformError ftdi_open_refusal(const FtdiDevice& device, int interface_index,
                            chip_words(device) + ": " + failure.libftdi_text + ". ";
   const bool access_refused = failure.access_errno == EACCES || failure.access_errno == EPERM;
   if (access_refused || failure.code == -8) {
-    return {ErrorCode::PermissionDenied, what + device.node() + ": " +
-                                             std::strerror(failure.access_errno ? failure.access_errno
-                                                                                : EACCES) +
-                                             ". To use it as yourself, " + udev_advice()};
+    return {ErrorCode::PermissionDenied,
+            what + device.node() + ": " +
+                std::strerror(failure.access_errno ? failure.access_errno : EACCES) +
+                ". To use it as yourself, " + udev_advice()};
   }
   // Claiming (-5), configuring (-3) and detaching (-11) fail while a driver holds it.
   if (failure.code == -5 || failure.code == -11 || failure.code == -3) {
     const std::string interface = device.sysfs_name + ":1." + std::to_string(interface_index);
     if (failure.driver == "ftdi_sio") {
       return {ErrorCode::DeviceUnavailable,
-              what + "The kernel's ftdi_sio serial driver holds the interface (/dev/ttyUSBn) and "
-                     "libftdi could not detach it: unbind it (echo -n " +
-                  interface + " | sudo tee /sys/bus/usb/drivers/ftdi_sio/unbind) or unload it "
-                              "(sudo rmmod ftdi_sio), then try again"};
+              what +
+                  "The kernel's ftdi_sio serial driver holds the interface (/dev/ttyUSBn) and "
+                  "libftdi could not detach it: unbind it (echo -n " +
+                  interface +
+                  " | sudo tee /sys/bus/usb/drivers/ftdi_sio/unbind) or unload it "
+                  "(sudo rmmod ftdi_sio), then try again"};
     }
     if (!failure.driver.empty() && failure.code != -3) {
       return {ErrorCode::DeviceUnavailable,
@@ -112,9 +119,8 @@ PlatformError ftdi_open_refusal(const FtdiDevice& device, int interface_index,
     }
   }
   if (failure.code == -4 || failure.code == -3) {
-    return {ErrorCode::DeviceUnavailable,
-            what + "The chip went away or cannot be opened (" + device.node() +
-                "): plug it in again"};
+    return {ErrorCode::DeviceUnavailable, what + "The chip went away or cannot be opened (" +
+                                              device.node() + "): plug it in again"};
   }
   return {ErrorCode::DeviceUnavailable, what + "Plug the chip in again and retry"};
 }

@@ -28,15 +28,17 @@ double fastest_ticks_per_second(int rate, double ticks_per_rate) {
 }
 
 std::int64_t ticks_per_unit(std::int64_t unit_ns, int rate, double ticks_per_rate) {
+  // The rounding error of the product must not cost a whole tick more.
+  constexpr double kRounding = 1 - 1e-12;
   const double ticks = std::ceil(static_cast<double>(unit_ns) *
-                                 fastest_ticks_per_second(rate, ticks_per_rate) / 1e9);
+                                 fastest_ticks_per_second(rate, ticks_per_rate) / 1e9 * kRounding);
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(ticks));
 }
 
 int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing) {
   const double unit = static_cast<double>(std::max<std::int64_t>(unit_ns, 1));
-  const double rate = static_cast<double>(kTargetTicksPerUnit) * 1e9 /
-                      (unit * ticks_per_rate * kRateTolerance);
+  const double rate =
+      static_cast<double>(kTargetTicksPerUnit) * 1e9 / (unit * ticks_per_rate * kRateTolerance);
   if (!(rate < static_cast<double>(timing.highest_rate))) return timing.highest_rate;
   return std::max(timing.lowest_rate, static_cast<int>(rate));
 }
