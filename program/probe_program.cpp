@@ -5,10 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "upload/termination.h"
 #include "platform/linux/system_signal_checks.h"
+#include "program/probe_loopback.h"
 #include "program/probe_screen.h"
 #include "program/system_session.h"
+#include "upload/termination.h"
 
 namespace lpt {
 
@@ -23,8 +24,11 @@ constexpr const char* kUsage =
     "The port is left with the clock low. With output or input redirected it\n"
     "prints one reading and ends.\n"
     "\n"
-    "The port is chosen by LPTSEND_PORT as for lptsend (/dev/parportN, io:0xBASE\n"
-    "or sim); LPTSEND_TRACE=PATH writes a signal trace (VCD).\n"
+    "The port is chosen by LPTSEND_PORT as for lptsend (/dev/parportN, io:0xBASE,\n"
+    "sim or ftdi[:OPTIONS]); LPTSEND_TRACE=PATH writes a signal trace (VCD).\n"
+    "On an FTDI chip it also plays a pattern on data out (the clock held) and\n"
+    "shows what data in read: with OUT wired to IN, whether the chip's samples\n"
+    "line up as lptsend expects (key L repeats it).\n"
     "\n"
     "Exit status: 0 done, 5 the port could not be used, 64 wrong arguments,\n"
     "128+N ended by signal N.\n";
@@ -33,6 +37,7 @@ constexpr int kInputsRow = 3;
 constexpr int kOutputsRow = 10;
 constexpr int kKeysRow = 14;
 constexpr int kFarewellRow = 17;
+constexpr int kLoopbackRow = 19;
 constexpr int kRowWidth = kScreenColumns - 1;  // never wraps
 
 /// Writes `rows` from `first_row` down, each padded so that it covers what
@@ -61,19 +66,31 @@ ExitStatus run_probe(ProbeServices& s) {
   std::uint8_t data = 0;
   s.port.write_data(data);
   std::uint8_t status = s.port.read_status();
+  // An adapter that plays whole waveforms (FTDI) samples as its chip does:
+  // the loopback check shows whether that lines up.
+  const bool loopback = s.port.plays_waveforms();
   if (!live) {
     print_rows(console, probe_input_rows(status));
     print_rows(console, probe_output_rows(data));
+    if (loopback) print_rows(console, run_loopback_check(s.port, data));
     return ExitStatus::Completed;
   }
 
   draw(console, kInputsRow, probe_input_rows(status));
   draw(console, kOutputsRow, probe_output_rows(data));
-  draw(console, kKeysRow, probe_key_rows());
+  std::vector<std::string> keys = probe_key_rows();
+  if (loopback) {
+    keys.push_back("      L = loopback check: wire OUT (data out) to IN (data in) first");
+    draw(console, kLoopbackRow, run_loopback_check(s.port, data));
+  }
+  draw(console, kKeysRow, keys);
   for (;;) {
     const std::string key = s.keyboard.poll_key();
     // A terminal gone with SIGHUP ignored leaves nobody to type ESC.
     if (key == kEscKey || (key.empty() && s.keyboard.input_ended())) break;
+    if (loopback && (key == "l" || key == "L")) {
+      draw(console, kLoopbackRow, run_loopback_check(s.port, data));
+    }
     const std::uint8_t wanted = probe_data_after_key(key, data);
     if (wanted != data) {
       data = wanted;
@@ -115,8 +132,7 @@ int run_probe_program(int argc, char** argv) {
   Termination termination(system.platform().files);
   ErrorReport errors(system.console(), system.keyboard(), termination);
   LinkPort port(system.port(), errors);
-  ProbeServices services{system.console(), system.keyboard(), port, system.port_name(),
-                         [&system] {
+  ProbeServices services{system.console(), system.keyboard(), port, system.port_name(), [&system] {
                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
                            system.signals().check_signals();
                          }};

@@ -53,6 +53,9 @@ class FakeFtdiChip final : public FtdiCalls {
     FtdiOptions cable;
     SimulatedDevice* device = nullptr;
     bool loopback = false;
+    /// A chip that broke the rule: each sample taken after its byte is
+    /// applied (to show that the probe's loopback check tells).
+    bool samples_after_apply = false;
     /// Ticks per second for each unit of the rate asked (20: an FT232H).
     double ticks_per_rate = 20;
     std::size_t fifo = 1024;
@@ -192,9 +195,11 @@ class FakeFtdiChip final : public FtdiCalls {
   /// One tick: the pins sampled, then the byte applied.
   void clock_out(std::uint8_t byte) {
     s_.bytes.push_back(byte);
-    if (s_.mode == 0x04) s_.unread.push_back(levels_now());
+    const bool sync = s_.mode == 0x04;
+    if (sync && !s_.samples_after_apply) s_.unread.push_back(levels_now());
     s_.pins = byte;
     if (s_.device != nullptr) s_.device->write_data(link_data(s_.cable, s_.pins & s_.outputs));
+    if (sync && s_.samples_after_apply) s_.unread.push_back(levels_now());
   }
   int fail_of(const std::string& name) {
     auto it = s_.fail.find(name);
