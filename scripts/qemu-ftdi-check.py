@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
 """Judges a scripts/qemu-ftdi-test boot from the guest's serial output.
 
-Usage: qemu-ftdi-check.py GUEST_LOG UPLOAD_FILE
-Prints one verdict line per check and INFO lines with the measurements;
-exit status 0 only when every check holds.
+Usage: qemu-ftdi-check.py GUEST_LOG ROOTFS
+ROOTFS is the initramfs directory, with the files the guest uploaded
+(upload.bin, upload-big.bin, small.bin). Prints one verdict line per check
+and INFO lines with the measurements; exit status 0 only when every check
+holds.
 
 Each case of the guest is a fake started with its options and programs run
-against it; CASES below says what each run must show, so a new case (an
-`LPTSEND_PORT=ftdi lptsend FILE` run, say) is one more row there and one
-more block in scripts/qemu-ftdi-guest-init.
+against it; CASES (the fixture's probe client) and LPTSEND_CASES (lptsend
+and lptsend-probe themselves) say what each run must show, so a new case is
+one more row there and one more block in scripts/qemu-ftdi-guest-init.
 """
+import os
 import re
+import statistics
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lptsend_vcd import Read, Trace, TraceError, Write  # noqa: E402
 
 ATTEMPTS = 8
 
@@ -29,6 +36,33 @@ CASES = [
      [f"probe: attempt {n}: " for n in range(1, ATTEMPTS + 1)], {}),
     ("badreply", "a wrong reply at the device's exchange 5 is caught there (0xFA for 0x05)", 3,
      ["probe: exchange 5: reply 0xFA, expected 0x05"], {}),
+]
+
+# lptsend and lptsend-probe through libftdi (LPTSEND_PORT=ftdi...), in the
+# same form. BAD_REPLY_AT is the fake's --bad-reply-at in that case.
+BAD_REPLY_AT = 100
+LPTSEND_CASES = [
+    ("lptsend", "lptsend uploads a few KiB over the fake FT232H: linked, every reply right", 0,
+     ["Uplink established.", "100% completed!"], {"device_linked": 1}),
+    ("sim", "the same file on the simulated device (the pin-by-pin path)", 0, ["100% completed!"], {}),
+    ("trace", "a traced upload over FTDI completes", 0, ["100% completed!"], {}),
+    ("simtrace", "the same traced upload on the simulated device completes", 0, ["100% completed!"], {}),
+    ("serial", "ftdi:type=232H,serial=LPT0042 picks the chip by its serial number", 0, ["100% completed!"], {}),
+    ("noserial", "ftdi:serial=LPT0001 is refused, naming the chips present with their serials (status 5)", 5,
+     ["no FTDI chip 0403:6014 or 0403:6010 or 0403:6001 with serial number LPT0001 is connected",
+      "FTDI devices present: 0403:6014 serial LPT0042 (FT232H fake)"], {}),
+    ("lptsend-dead", f"a dead IN line: the bring-up fails after exactly {ATTEMPTS} attempts", 2,
+     ["Failed to initialise link"], {}),
+    ("lptsend-badreply", f"a wrong reply at the device's exchange {BAD_REPLY_AT} ends the run at that byte", 1,
+     ["An error in the communication channel was detected"], {}),
+    ("probe", "lptsend-probe over FTDI prints its reading; the loopback finds IN not wired", 0,
+     ["lptsend-probe 1.0.0: cable check on ftdi", "Inputs, status register 0x00:",
+      "IN stayed low: OUT is not wired to IN"], {}),
+    ("loopback", "lptsend-probe with OUT wired to IN (--loopback): the samples line up as the adapter expects", 0,
+     ["Loopback (OUT wired to IN): sent 10011101, IN read 10011101",
+      "lined up: each sample holds the step the adapter takes it for"], {}),
+    ("ft232r", "an FT232R (full speed, its tick timed at open) carries a short upload", 0,
+     ["100% completed!"], {}),
 ]
 
 # Control requests libftdi sends for the probe client's session, as the fake
@@ -65,7 +99,7 @@ def info(text):
 def parse(text):
     """Runs {name: (status, lines)}, per-fake dicts and the marker lines."""
     runs, current, lines = {}, None, []
-    fakes = {}
+    fakes, times, traces = {}, {}, {}
     for raw in text.splitlines():
         line = raw.rstrip("\r")
         m = re.search(r"QEMU-TEST (\S+) (.*)$", line)
@@ -81,6 +115,12 @@ def parse(text):
                 current = None
         elif kind == "out" and current:
             lines.append(rest)
+        elif kind == "time":
+            name, seconds = rest.split()
+            times[name] = float(seconds)
+        elif kind == "vcd":
+            name, _, value = rest.partition(" ")
+            traces.setdefault(name, []).append(value)
         elif kind in ("fake", "stats", "usb", "driver", "tty", "fakelog", "cmp"):
             name, _, value = rest.partition(" ")
             fake = fakes.setdefault(name, {"stats": {}, "usb": {}, "driver": {}, "tty": set(), "log": [],
@@ -102,7 +142,7 @@ def parse(text):
                 fake["log"].append(value)
             elif kind == "cmp":
                 fake["cmp"] = value
-    return runs, fakes
+    return runs, fakes, times, traces
 
 
 def requests_logged(log):
@@ -129,16 +169,18 @@ def stat(fake, key):
 
 def main():
     guest = open(sys.argv[1], encoding="utf-8", errors="replace").read()
-    upload_size = len(open(sys.argv[2], "rb").read())
-    runs, fakes = parse(guest)
+    rootfs = sys.argv[2]
+    upload_size = len(open(os.path.join(rootfs, "upload.bin"), "rb").read())
+    runs, fakes, times, traces = parse(guest)
 
     check("QEMU-TEST done" in guest, "the guest booted, ran every case and finished")
     check("QEMU-TEST udc dummy_udc.0" in guest and not re.search(r"QEMU-TEST (insmod|mount) .*failed", guest),
           "usbcore, dummy_hcd, libcomposite, usb_f_fs and ftdi_sio loaded; configfs mounted; UDC dummy_udc.0")
-    bad = [n for n, *_ in CASES if fakes.get(n, {}).get("events", [])[:1] != ["started"]
+    with_fakes = [n for n, *_ in CASES] + [n for n in fakes if n not in [c[0] for c in CASES]]
+    bad = [n for n in with_fakes if fakes.get(n, {}).get("events", [])[:1] != ["started"]
            or "exit=0" not in fakes.get(n, {}).get("events", [])]
     check(not bad, "every case's fake came up, was enumerated and ended cleanly on SIGTERM",
-          "failed: " + ", ".join(bad) if bad else ", ".join(n for n, *_ in CASES))
+          "failed: " + ", ".join(bad) if bad else ", ".join(with_fakes))
 
     up = fakes.get("upload", {"usb": {}, "driver": {}, "tty": set(), "log": [], "stats": {}})
     usb = up["usb"]
@@ -206,6 +248,8 @@ def main():
          f"{stat(up, 'out_bytes')} bytes out, {stat(up, 'in_bytes')} bytes in (status bytes included); "
          f"model tick rate {up['stats'].get('ticks_per_second')} /s at {up['stats'].get('baud')} baud")
 
+    check_lptsend(runs, fakes, times, traces, rootfs)
+
     failed = results.count(False)
     if failed:
         print(f"qemu-ftdi-test: {failed} of {len(results)} checks FAILED")
@@ -216,6 +260,123 @@ def main():
 
 def lines_of(runs, name):
     return runs.get(name, (None, []))[1]
+
+
+def trace_accesses(lines, name):
+    """The accesses of a trace printed by the guest, or None (with a FAIL)."""
+    try:
+        trace = Trace((line + "\n" for line in lines), f"the {name} trace")
+        accesses = list(trace.accesses())
+        if trace.cut_off:
+            raise TraceError(f"the {name} trace is cut off")
+        return accesses
+    except TraceError as error:
+        check(False, f"the {name} trace reads as an lptsend trace", str(error))
+        return None
+
+
+def unit_us(accesses):
+    """The delay unit a trace shows: the median time between two writes."""
+    writes = [a.t for a in accesses if isinstance(a, Write)]
+    gaps = [b - a for a, b in zip(writes, writes[1:])]
+    return statistics.median(gaps) / 1000 if gaps else 0.0
+
+
+def check_lptsend(runs, fakes, times, traces, rootfs):
+    big = open(os.path.join(rootfs, "upload-big.bin"), "rb").read()
+    small = open(os.path.join(rootfs, "small.bin"), "rb").read()
+    empty = {"stats": {}, "driver": {}, "tty": set()}
+
+    for name, what, want_status, want_lines, least in LPTSEND_CASES:
+        status, lines = runs.get(name, (None, []))
+        absent = [w for w in want_lines if not any(w in line for line in lines)]
+        fake = fakes.get(name, empty)
+        short = {k: stat(fake, k) for k, v in least.items() if stat(fake, k) < v}
+        check(status == want_status and not absent and not short, what + f" (status {want_status})",
+              f"status {status}" + (f", not seen: {absent}" if absent else "")
+              + (f", counters {short}" if short else "") + ("; output: " + " | ".join(lines[-3:])
+                                                            if absent or status != want_status else ""))
+
+    up = fakes.get("lptsend", empty)
+    exchanges = len(big) + 1
+    check(up.get("cmp") == "same" and stat(up, "device_exchanges") == exchanges and stat(up, "device_breaches") == 0,
+          f"the device received exactly the {len(big)} bytes of lptsend's upload and the closing 0x00, "
+          "with no wire-rule breach",
+          f"cmp {up.get('cmp')}, {stat(up, 'device_exchanges')} exchanges, {stat(up, 'device_breaches')} breaches")
+    check(up["driver"].get("before") == "ftdi_sio" and up["driver"].get("after") == "none",
+          "lptsend's libftdi detached ftdi_sio from the interface",
+          f"before {up['driver'].get('before')}, after {up['driver'].get('after')}")
+
+    # Every play and single write of lptsend is one OUT transfer (ending in a
+    # short packet) whose samples come back in one IN packet: the write of
+    # 8, a lone pulse and an exchange per attempt, then one per exchange.
+    attempts = stat(up, "device_linked_at_pulse") // 9
+    writes = 1 + 2 * attempts + exchanges
+    out_transfers, out_packets = stat(up, "out_short_packets"), stat(up, "out_packets")
+    data_in = stat(up, "in_packets") - stat(up, "in_status_only_packets")
+    check(attempts >= 1 and out_transfers == writes and out_packets == writes and data_in == writes,
+          "one USB write and one read per exchange: each play is one OUT transfer, its samples one IN packet",
+          f"linked at attempt {attempts}: {writes} writes expected; {out_transfers} OUT transfers in "
+          f"{out_packets} packets, {data_in} IN data packets")
+    check(stat(up, "in_samples") == stat(up, "out_bytes") > 0, "every byte lptsend wrote came back as a sample",
+          f"{stat(up, 'out_bytes')} bytes out, {stat(up, 'in_samples')} samples in")
+    check(up["stats"].get("latency_ms") == "1" and up["stats"].get("bitmode") == "0x04"
+          and up["stats"].get("outputs") == "0x03",
+          "lptsend left the chip in synchronous bit-bang mode, OUT and CLOCK outputs, latency timer 1 ms",
+          f"bitmode {up['stats'].get('bitmode')}, outputs {up['stats'].get('outputs')}, "
+          f"latency {up['stats'].get('latency_ms')} ms")
+
+    dead = fakes.get("lptsend-dead", empty)
+    # The device hears the PC (only IN is dead), so it links; the PC never hears it.
+    check(stat(dead, "device_pulses") == 9 * ATTEMPTS,
+          f"the dead input's run made exactly {ATTEMPTS} attempts of 9 clock pulses",
+          f"{stat(dead, 'device_pulses')} pulses")
+    bad = fakes.get("lptsend-badreply", empty)
+    received = stat(bad, "received_bytes")
+    check(received == BAD_REPLY_AT + 1 and stat(bad, "device_exchanges") == BAD_REPLY_AT + 1,
+          f"the wrong reply ended the run at byte {BAD_REPLY_AT}: the device took bytes 0 to {BAD_REPLY_AT} and no more",
+          f"the device received {received} bytes")
+    serial = fakes.get("serial", empty)
+    check(serial["usb"].get("serial") == "LPT0042" and stat(serial, "received_bytes") == len(small) + 1,
+          "the chip picked by serial=LPT0042 received the short upload",
+          f"serial {serial['usb'].get('serial')}, {stat(serial, 'received_bytes')} bytes")
+    r232 = fakes.get("ft232r", empty)
+    check(r232.get("cmp") == "same" and r232["stats"].get("chip") == "ft232r",
+          "the FT232R received the short upload and its closing 0x00", f"cmp {r232.get('cmp')}")
+    info(f"ft232r: after timing the chip lptsend programmed {r232['stats'].get('baud')} baud, at which the fake "
+         f"ticks {r232['stats'].get('ticks_per_second')} times a second; {stat(r232, 'out_short_packets')} OUT "
+         f"transfers for {len(small) + 1} exchanges and the bring-up")
+
+    ftdi_trace = trace_accesses(traces.get("trace", []), "FTDI")
+    sim_trace = trace_accesses(traces.get("simtrace", []), "simulated device's")
+    if ftdi_trace is not None and sim_trace is not None:
+        def shape(accesses):
+            return [("w", a.data) if isinstance(a, Write) else ("r", a.status & 0x20) for a in accesses]
+        ftdi_shape, sim_shape = shape(ftdi_trace), shape(sim_trace)
+        check(ftdi_shape == sim_shape and len(ftdi_shape) > 0,
+              "the FTDI run's signal trace holds the same writes and samples as the pin-by-pin run's",
+              f"{sum(1 for k, _ in ftdi_shape if k == 'w')} writes and {sum(1 for k, _ in ftdi_shape if k == 'r')} "
+              f"samples over FTDI, {sum(1 for k, _ in sim_shape if k == 'w')} and "
+              f"{sum(1 for k, _ in sim_shape if k == 'r')} on the simulated device")
+        ftdi_unit, sim_unit = unit_us(ftdi_trace), unit_us(sim_trace)
+        ftdi_s, sim_s = times.get("lptsend"), times.get("sim")
+        if ftdi_s and sim_s:
+            per_byte_ftdi = ftdi_s / exchanges * 1e6
+            per_byte_sim = sim_s / exchanges * 1e6
+            info(f"delay unit in the guest: {ftdi_unit:.2f} us (the link's measurement, as the FTDI trace "
+                 f"records it); {sim_unit:.2f} us between writes on the simulated device (a unit, an access "
+                 f"and its trace record, under TCG)")
+            info(f"lptsend over FTDI: {len(big)} bytes in {ftdi_s:.2f} s (bring-up and 60001-unit wait "
+                 f"included) = {len(big) / ftdi_s:.0f} bytes/s, {per_byte_ftdi:.0f} us an exchange "
+                 f"({27 * ftdi_unit:.0f} us of it the 27 units)")
+            info(f"the pin-by-pin path (simulated device): {len(big)} bytes in {sim_s:.2f} s = "
+                 f"{len(big) / sim_s:.0f} bytes/s, {per_byte_sim:.0f} us an exchange; FTDI is "
+                 f"{ftdi_s / sim_s:.1f} x slower under QEMU's emulated USB")
+    if writes > 0:
+        info(f"USB transfers per exchange: {out_transfers / writes:.3f} OUT, {data_in / writes:.3f} IN data "
+             f"packets, {stat(up, 'in_status_only_packets') / writes:.3f} status-only IN packets; "
+             f"{stat(up, 'out_bytes') / writes:.1f} bytes a play, model tick rate "
+             f"{up['stats'].get('ticks_per_second')} /s")
 
 
 if __name__ == "__main__":

@@ -104,10 +104,17 @@ TEST(FtdiTiming, AUnitIsNeverShorterThanAskedAtTheFastestTheChipMayTick) {
     const double fastest_tick_ns = 1e9 / fastest_ticks_per_second(rate, h.ticks_per_rate);
     EXPECT_GE(static_cast<double>(ticks) * fastest_tick_ns, static_cast<double>(unit_ns));
     if (rate > h.lowest_rate && rate < h.highest_rate) {
-      EXPECT_GE(ticks, kTargetTicksPerUnit);
-      EXPECT_LE(ticks, kTargetTicksPerUnit + 1);
+      EXPECT_GE(ticks, tick_range(h).target);
+      EXPECT_LE(ticks, tick_range(h).target + 1);
     }
   }
+  // A unit a few ticks long; on a 128-byte FIFO an exchange still fits.
+  EXPECT_EQ(tick_range(h).target, 4);
+  EXPECT_EQ(tick_range(h).most, 8);
+  const TickRange small = tick_range(chip_timing(FtdiChip::FT232R));
+  EXPECT_EQ(small.target, 3);
+  EXPECT_EQ(small.most, 4);
+  EXPECT_LE(27 * small.most + 1, 128);
   // An FT232H at 100000: 2 M ticks a second, 2.1 M at libftdi's tolerance.
   EXPECT_EQ(ticks_per_unit(10'000, 100'000, 20), 21);
   EXPECT_EQ(ticks_per_unit(1, 100'000, 20), 1);

@@ -156,6 +156,10 @@ TEST_F(FtdiFixture, AChipWhoseTickIsNotKnownIsTimedAndItsUnitsAreNeverShort) {
     const double unit_as_played = chip.writes[0] / 3.0 * tick_ns;
     EXPECT_GE(unit_as_played, 10'000.0);
     EXPECT_LE(unit_as_played, 10'000.0 * 2) << "a few ticks, not many";
+    chip.writes.clear();
+    (void)exchange(*port, 0x5A, 10'000);
+    ASSERT_EQ(chip.writes.size(), 1u) << "an exchange in one transfer on the 128-byte FIFO";
+    EXPECT_LE(chip.writes[0], 128);
     EXPECT_EQ(chip.stalls, 0);
   }
 }

@@ -181,7 +181,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   Status fit_rate(std::int64_t unit_ns) {
     if (rate_ != 0) {
       const std::int64_t ticks = ticks_per_unit(unit_ns, rate_, ticks_per_rate_);
-      if (ticks >= kFewestTicksPerUnit && ticks <= kMostTicksPerUnit) return std::nullopt;
+      const TickRange range = tick_range(timing_);
+      if (ticks >= range.fewest && ticks <= range.most) return std::nullopt;
     }
     const int wanted = rate_for_unit(unit_ns, ticks_per_rate_, timing_);
     return wanted == rate_ ? std::nullopt : use_rate(wanted);

@@ -27,11 +27,16 @@ struct ChipTiming {
 
 ChipTiming chip_timing(FtdiChip chip);
 
-/// Delay units are played as about this many ticks each.
-inline constexpr std::int64_t kTargetTicksPerUnit = 4;
-/// A rate is chosen again when a unit comes out outside these.
-inline constexpr std::int64_t kFewestTicksPerUnit = 2;
-inline constexpr std::int64_t kMostTicksPerUnit = 8;
+/// How many ticks a delay unit is played as: about `target`; a rate is
+/// chosen again when a unit comes out fewer than `fewest` or more than
+/// `most`. On a chip with a small FIFO (128 bytes) `most` keeps an exchange
+/// (27 units and a byte) in one transfer.
+struct TickRange {
+  std::int64_t fewest = 2;
+  std::int64_t target = 4;
+  std::int64_t most = 8;
+};
+TickRange tick_range(const ChipTiming& timing);
 
 /// libftdi accepts a rate when the divisor it can program is within about
 /// 5 % of it: the chip may run that much faster than asked.
@@ -48,7 +53,7 @@ double fastest_ticks_per_second(int rate, double ticks_per_rate);
 std::int64_t ticks_per_unit(std::int64_t unit_ns, int rate, double ticks_per_rate);
 
 /// The rate, from timing.lowest_rate to timing.highest_rate, at which a
-/// unit of `unit_ns` is about kTargetTicksPerUnit ticks.
+/// unit of `unit_ns` is about tick_range(timing).target ticks.
 int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing);
 
 /// Timing a chip at open: the same number of chunks of each length, so that

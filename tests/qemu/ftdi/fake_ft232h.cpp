@@ -51,7 +51,7 @@ int run(const FakeOptions& options) {
   const int signals = open_signal_fd();
   install_wake_handler();
 
-  LinkDevice device(options.device, options.pins, options.dead_input);
+  LinkDevice device(options.device, options.pins, options.dead_input, options.loopback);
   BitBangEngine engine(options.chip, device);
   VendorRequests requests(engine, options.log_requests);
   ReportExtras extras{options.chip.name, 0, 0};

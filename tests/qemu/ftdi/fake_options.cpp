@@ -47,6 +47,7 @@ std::string fake_usage() {
          "  --manufacturer=TEXT  (default FTDI)   --product=TEXT (default: \"FT232H fake\")\n"
          "  --pins=OUT,CLOCK,IN  the link's pins on the bit-bang port (default 0,1,2)\n"
          "  --dead-input         the IN pin reads low whatever the device sends\n"
+         "  --loopback           the IN pin reads the OUT pin (a wire from OUT to IN)\n"
          "  --bad-reply-at=K     the device answers its exchange K (0-based, once linked) wrongly\n"
          "  --device=OPTIONS     further device faults, as after LPTSEND_PORT=sim:\n"
          "  --save=PATH          write the bytes the device received to PATH\n"
@@ -71,6 +72,8 @@ FakeOptions parse_fake_options(int argc, char** argv) {
     };
     if (name == "--dead-input" && !has_value) {
       options.dead_input = true;
+    } else if (name == "--loopback" && !has_value) {
+      options.loopback = true;
     } else if (name == "--log-requests" && !has_value) {
       options.log_requests = true;
     } else if (name == "--chip") {

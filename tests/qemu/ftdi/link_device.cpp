@@ -15,12 +15,13 @@ bool pin_high(std::uint8_t levels, int pin) { return ((levels >> pin) & 1u) != 0
 
 }  // namespace
 
-LinkDevice::LinkDevice(const lpt::SimOptions& options, PinMap pins, bool dead_input)
-    : model_(options, &received_), pins_(pins), dead_input_(dead_input) {}
+LinkDevice::LinkDevice(const lpt::SimOptions& options, PinMap pins, bool dead_input, bool loopback)
+    : model_(options, &received_), pins_(pins), dead_input_(dead_input), loopback_(loopback) {}
 
 std::uint8_t LinkDevice::levels(std::uint8_t driven, std::uint8_t outputs) {
   const auto in_bit = static_cast<std::uint8_t>(1u << pins_.in);
-  const bool line = !dead_input_ && model_line(model_);
+  const auto out_bit = static_cast<std::uint8_t>(1u << pins_.out);
+  const bool line = loopback_ ? (driven & outputs & out_bit) != 0 : !dead_input_ && model_line(model_);
   // Of the pins left as inputs only IN can read high: the device drives it.
   const std::uint8_t inputs = (outputs & in_bit) == 0 && line ? in_bit : 0;
   return static_cast<std::uint8_t>((driven & outputs) | inputs);

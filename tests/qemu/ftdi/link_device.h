@@ -22,10 +22,12 @@ struct PinMap {
 class LinkDevice {
  public:
   /// `dead_input`: the IN pin reads low whatever the device shows (a broken
-  /// wire at the chip). The cable pulls every line the chip does not drive
-  /// low (IN excepted, which the device drives), so releasing OUT and CLOCK
-  /// together is no edge for the device.
-  LinkDevice(const lpt::SimOptions& options, PinMap pins, bool dead_input);
+  /// wire at the chip). `loopback`: the IN pin reads the OUT pin's level (a
+  /// wire from OUT to IN, for lptsend-probe's loopback check); the device
+  /// still sees OUT and CLOCK. The cable pulls every line the chip does not
+  /// drive low (IN excepted, which the device drives), so releasing OUT and
+  /// CLOCK together is no edge for the device.
+  LinkDevice(const lpt::SimOptions& options, PinMap pins, bool dead_input, bool loopback = false);
 
   /// The eight pins' levels now, with `driven` on the pins that `outputs`
   /// marks as outputs.
@@ -45,6 +47,7 @@ class LinkDevice {
   lpt::SimulatedDevice model_;
   const PinMap pins_;
   const bool dead_input_;
+  const bool loopback_;
 };
 
 }  // namespace ftdi_fake
