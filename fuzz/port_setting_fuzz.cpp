@@ -1,23 +1,26 @@
 // Fuzzes the reading of LPTSEND_PORT: the choice of adapter, the direct I/O
-// base address and the simulated device's options.
+// base address, the simulated device's options and the FTDI options.
 //
 // Input: the setting's text (an environment value, so it ends at a NUL).
 //
 // Checked: a refusal is BadFileName with a message that names the setting;
 // an accepted setting holds only values in range (ppdev: a path; io: a base
 // whose three registers fit and that lies above the motherboard's ports;
-// sim: phase 0-7, counts from 0, bits 0-7, a save path without a comma);
-// the accepted simulated options, written out again, read back the same.
+// sim: phase 0-7, counts from 0, bits 0-7, a save path without a comma;
+// ftdi: three different bits 0-7, a port the chip type has); the accepted
+// simulated options, written out again, read back the same.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "device/sim_options.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/linux/direct_io_port.h"
+#include "platform/linux/ftdi_options.h"
 #include "program/port_setting.h"
 
 namespace {
@@ -80,30 +83,42 @@ void check_io_base(std::string_view text) {
   FUZZ_REQUIRE(text.starts_with("0x") || text.starts_with("0X"));
 }
 
+void check_ftdi_options(const lpt::FtdiOptions& options) {
+  FUZZ_REQUIRE(!options.ids.empty());
+  FUZZ_REQUIRE(options.interface_index >= 0 && options.interface_index <= 3);
+  FUZZ_REQUIRE(!options.interfaces || options.interface_index < *options.interfaces);
+  for (const lpt::FtdiPin& pin : {options.out, options.clock, options.in}) {
+    FUZZ_REQUIRE(pin.bit >= 0 && pin.bit <= 7);
+  }
+  FUZZ_REQUIRE(options.out.bit != options.clock.bit && options.out.bit != options.in.bit &&
+               options.clock.bit != options.in.bit);
+  FUZZ_REQUIRE(options.serial.find(',') == std::string::npos);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string setting(reinterpret_cast<const char*>(data), size);
-  const lpt::Result<lpt::PortChoice> choice = lpt::parse_port_choice(setting.c_str());
   const std::string_view text = setting.c_str();
-  if (!choice.ok()) {
-    check_refusal(choice.error(), "LPTSEND_PORT='" + std::string(text) + "'");
+  const lpt::Result<lpt::PortSetting> parsed = lpt::parse_port_setting(setting.c_str(), nullptr);
+  if (!parsed.ok()) {
+    check_refusal(parsed.error(), "LPTSEND_PORT=");
     return 0;
   }
-  const lpt::PortChoice& chosen = choice.value();
-  switch (chosen.kind) {
-    case lpt::PortChoice::Kind::Ppdev:
-      FUZZ_REQUIRE(chosen.argument.starts_with("/"));
-      FUZZ_REQUIRE(text.empty() || chosen.argument == text);
-      break;
-    case lpt::PortChoice::Kind::DirectIo:
-      FUZZ_REQUIRE(text == "io:" + chosen.argument);
-      check_io_base(chosen.argument);
-      break;
-    case lpt::PortChoice::Kind::Simulated:
-      FUZZ_REQUIRE(text == "sim" || text == "sim:" + chosen.argument);
-      check_sim_options(chosen.argument);
-      break;
+  FUZZ_REQUIRE(parsed.value().text == text);
+  const auto& adapter = parsed.value().adapter;
+  if (const auto* ppdev = std::get_if<lpt::PpdevSetting>(&adapter)) {
+    FUZZ_REQUIRE(ppdev->device_path.starts_with("/"));
+    FUZZ_REQUIRE(text.empty() || ppdev->device_path == text);
+  } else if (std::holds_alternative<lpt::DirectIoSetting>(adapter)) {
+    FUZZ_REQUIRE(text.starts_with("io:"));
+    check_io_base(text.substr(3));
+  } else if (std::holds_alternative<lpt::SimulatedSetting>(adapter)) {
+    FUZZ_REQUIRE(text == "sim" || text.starts_with("sim:"));
+    check_sim_options(text == "sim" ? "" : text.substr(4));
+  } else if (const auto* ftdi = std::get_if<lpt::FtdiSetting>(&adapter)) {
+    FUZZ_REQUIRE(text == "ftdi" || text.starts_with("ftdi:"));
+    check_ftdi_options(ftdi->options);
   }
   return 0;
 }
