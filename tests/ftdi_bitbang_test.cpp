@@ -95,39 +95,71 @@ TEST(BitBangPlan, ALonePulseHasNoSamplesAndASampledLastStepGetsOneByteMore) {
 
 TEST(FtdiTiming, AUnitIsNeverShorterThanAskedAtTheFastestTheChipMayTick) {
   const ChipTiming h = chip_timing(FtdiChip::FT232H);
+  const TickRange range = tick_range(packets_for(h, 512));
   for (std::int64_t unit_ns : {50, 900, 2'500, 10'000, 33'333, 1'000'000, 10'000'000}) {
     SCOPED_TRACE(unit_ns);
-    const int rate = rate_for_unit(unit_ns, h.ticks_per_rate, h);
+    const int rate = rate_for_unit(unit_ns, h.ticks_per_rate, h, range.target);
     EXPECT_GE(rate, h.lowest_rate);
     EXPECT_LE(rate, h.highest_rate);
     const std::int64_t ticks = ticks_per_unit(unit_ns, rate, h.ticks_per_rate);
     const double fastest_tick_ns = 1e9 / fastest_ticks_per_second(rate, h.ticks_per_rate);
     EXPECT_GE(static_cast<double>(ticks) * fastest_tick_ns, static_cast<double>(unit_ns));
     if (rate > h.lowest_rate && rate < h.highest_rate) {
-      EXPECT_GE(ticks, tick_range(h).target);
-      EXPECT_LE(ticks, tick_range(h).target + 1);
+      EXPECT_GE(ticks, range.target);
+      EXPECT_LE(ticks, range.target + 1);
     }
   }
-  // A unit a few ticks long; on a 128-byte FIFO an exchange still fits.
-  EXPECT_EQ(tick_range(h).target, 4);
-  EXPECT_EQ(tick_range(h).most, 8);
-  const TickRange small = tick_range(chip_timing(FtdiChip::FT232R));
-  EXPECT_EQ(small.target, 3);
-  EXPECT_EQ(small.most, 4);
-  EXPECT_LE(27 * small.most + 1, 128);
   // An FT232H at 100000: 2 M ticks a second, 2.1 M at libftdi's tolerance.
   EXPECT_EQ(ticks_per_unit(10'000, 100'000, 20), 21);
   EXPECT_EQ(ticks_per_unit(1, 100'000, 20), 1);
 }
 
+TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePackets) {
+  struct Case {
+    FtdiChip chip;
+    int max_packet_size;
+    std::size_t payload, chunk;
+    std::int64_t fewest, target, most;
+  };
+  const std::vector<Case> cases = {
+      {FtdiChip::FT232H, 512, 510, 1020, 8, 17, 18},  // high speed
+      {FtdiChip::FT2232H, 512, 510, 4080, 8, 17, 18},
+      {FtdiChip::FT232H, 64, 62, 992, 1, 1, 2},  // an -H chip at full speed
+      {FtdiChip::FT232R, 64, 62, 124, 1, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(chip_name(c.chip)) + " " + std::to_string(c.max_packet_size));
+    const Packets packets = packets_for(chip_timing(c.chip), c.max_packet_size);
+    EXPECT_EQ(packets.payload, c.payload);
+    EXPECT_EQ(packets.chunk, c.chunk);
+    const TickRange range = tick_range(packets);
+    EXPECT_EQ(range.fewest, c.fewest);
+    EXPECT_EQ(range.target, c.target);
+    EXPECT_EQ(range.most, c.most);
+    EXPECT_LE(static_cast<std::size_t>(27 * range.most + 1), packets.payload);
+  }
+
+  std::vector<std::uint8_t> bytes = {1, 2, 3};
+  pad_to_packets(bytes, 5);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3, 3, 3}));
+  pad_to_packets(bytes, 5);
+  EXPECT_EQ(bytes.size(), 5u) << "whole packets already";
+  bytes.push_back(7);
+  pad_to_packets(bytes, 5);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3, 3, 3, 7, 7, 7, 7, 7}));
+  std::vector<std::uint8_t> none;
+  pad_to_packets(none, 5);
+  EXPECT_TRUE(none.empty());
+}
+
 TEST(FtdiTiming, ATimedChipIsTakenFasterThanTimedAndNonsenseFallsBackToTheFastestClaim) {
-  const TimingRun run;  // 8 chunks, 16 bytes short, at rate 3000
-  // 8 x (128 - 16) ticks in 10 ms more: 89600 ticks/s, 29.9 per unit of rate.
-  const double measured = measured_ticks_per_rate(run, 128, 5'000'000, 15'000'000, 64);
-  EXPECT_NEAR(measured, 896.0 / 0.010 / 3000 * kTimingMargin, 1e-9);
-  EXPECT_EQ(measured_ticks_per_rate(run, 128, 15'000'000, 15'000'000, 64), 64);
-  EXPECT_EQ(measured_ticks_per_rate(run, 128, 20'000'000, 15'000'000, 64), 64);
-  EXPECT_EQ(measured_ticks_per_rate(run, 16, 5'000'000, 15'000'000, 64), 64);
+  const TimingRun run;  // 8 chunks, 62 bytes short, at rate 3000
+  // 8 x (124 - 62) ticks in 10 ms more: 49600 ticks/s, 16.5 per unit of rate.
+  const double measured = measured_ticks_per_rate(run, 124, 5'000'000, 15'000'000, 64);
+  EXPECT_NEAR(measured, 496.0 / 0.010 / 3000 * kTimingMargin, 1e-9);
+  EXPECT_EQ(measured_ticks_per_rate(run, 124, 15'000'000, 15'000'000, 64), 64);
+  EXPECT_EQ(measured_ticks_per_rate(run, 124, 20'000'000, 15'000'000, 64), 64);
+  EXPECT_EQ(measured_ticks_per_rate(run, 62, 5'000'000, 15'000'000, 64), 64);
 }
 
 TEST(FtdiTiming, OnlyChipsWithSynchronousBitBangAreTaken) {

@@ -56,12 +56,13 @@ TEST_F(FtdiFixture, TakesTheChipInLibftdisOrderWithTheLatencyTimerAtOneMilliseco
   EXPECT_TRUE(port->plays_waveforms());
   EXPECT_TRUE(chip.log.empty()) << "nothing is opened before open()";
   ASSERT_FALSE(port->open());
-  ASSERT_GE(chip.log.size(), 7u);
-  EXPECT_EQ(std::vector<std::string>(chip.log.begin(), chip.log.begin() + 6),
-            (std::vector<std::string>{"find 0403:6014", "interface 0", "open LPT0001", "latency 1",
-                                      "bitmode 3 4", "purge"}));
+  ASSERT_GE(chip.log.size(), 8u);
+  // Each read a packet long: it ends with the packet that brings the samples.
+  EXPECT_EQ(std::vector<std::string>(chip.log.begin(), chip.log.begin() + 7),
+            (std::vector<std::string>{"find 0403:6014", "interface 0", "open LPT0001",
+                                      "read chunk 512", "latency 1", "bitmode 3 4", "purge"}));
   // The rate after the mode, so that libftdi takes it for a bit-bang rate.
-  EXPECT_TRUE(chip.log[6].starts_with("baud ")) << chip.log[6];
+  EXPECT_TRUE(chip.log[7].starts_with("baud ")) << chip.log[7];
   EXPECT_EQ(chip.mode, kSyncBitbangMode);
   EXPECT_EQ(chip.outputs, 0x03) << "OUT and CLOCK driven, IN an input";
   EXPECT_TRUE(chip.bytes.empty()) << "no level is driven before the link drives one";
@@ -75,10 +76,12 @@ TEST_F(FtdiFixture, EachExchangeIsOneWriteAndTheRepliesAreTheDevicesAtSeveralTic
     std::int64_t ticks;                    // per unit, as played
     std::vector<int> writes_per_exchange;  // their sizes
   };
+  // Each write is padded to whole 510-sample packets, at most two (1020
+  // bytes, within the FT232H's 1 KiB FIFO) a chunk.
   const std::vector<Case> cases = {
-      {40, 1, {27}},                  // at the highest rate a unit is one tick
-      {10'000, 4, {108}},             // the usual: a few ticks a unit
-      {10'000'000, 42, {1024, 110}},  // at the lowest rate: more than the FIFO, two chunks
+      {40, 1, {510}},                 // at the highest rate a unit is one tick
+      {10'000, 17, {510}},            // the usual: an exchange fills a packet
+      {10'000'000, 42, {1020, 510}},  // at the lowest rate: more than the FIFO, two chunks
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit_ns);
@@ -101,12 +104,16 @@ TEST_F(FtdiFixture, EachExchangeIsOneWriteAndTheRepliesAreTheDevicesAtSeveralTic
     EXPECT_TRUE(device->breaches().empty()) << device->breaches().front();
     EXPECT_EQ(chip.stalls, 0);
     ASSERT_EQ(chip.writes.size(), 40 * c.writes_per_exchange.size());
-    int bytes = 0;
+    int last_exchange = 0;
     for (std::size_t i = 0; i < c.writes_per_exchange.size(); ++i) {
       EXPECT_EQ(chip.writes[i], c.writes_per_exchange[i]);
-      bytes += chip.writes[i];
+      last_exchange += c.writes_per_exchange[i];
     }
-    EXPECT_EQ(bytes, 27 * c.ticks) << "27 units of " << c.ticks << " ticks";
+    // The last exchange's first bit: data set up for a unit, then the clock high.
+    const std::size_t first = chip.bytes.size() - static_cast<std::size_t>(last_exchange);
+    std::int64_t setup = 0;
+    while (chip.bytes[first + static_cast<std::size_t>(setup)] == chip.bytes[first]) ++setup;
+    EXPECT_EQ(setup, c.ticks) << "ticks a unit";
   }
 }
 
@@ -146,20 +153,22 @@ TEST_F(FtdiFixture, AChipWhoseTickIsNotKnownIsTimedAndItsUnitsAreNeverShort) {
     chip.devices = {{{0x0403, 0x6001}, 1, 3, "1-2", "A10K", "FT232R USB UART", true}};
     chip.ticks_per_rate = real_ticks_per_rate;
     chip.fifo = 128;
+    chip.max_packet_size = 64;
     auto port = make();
     ASSERT_FALSE(port->open());
     EXPECT_GE(chip.rates.size(), 2u) << "timed at one rate, then set for the units";
     chip.writes.clear();
+    const std::size_t start = chip.bytes.size();
     (void)play(*port, lone_pulse_waveform(), 10'000);
     ASSERT_EQ(chip.writes.size(), 1u);
-    const double tick_ns = 1e9 / (chip.rate * real_ticks_per_rate);
-    const double unit_as_played = chip.writes[0] / 3.0 * tick_ns;
+    const auto high = static_cast<double>(std::count(
+        chip.bytes.begin() + static_cast<std::ptrdiff_t>(start), chip.bytes.end(), 0x02));
+    const double unit_as_played = high * 1e9 / (chip.rate * real_ticks_per_rate);
     EXPECT_GE(unit_as_played, 10'000.0);
-    EXPECT_LE(unit_as_played, 10'000.0 * 2) << "a few ticks, not many";
+    EXPECT_LE(unit_as_played, 10'000.0 * 2.5) << "a tick or two, not many";
     chip.writes.clear();
     (void)exchange(*port, 0x5A, 10'000);
-    ASSERT_EQ(chip.writes.size(), 1u) << "an exchange in one transfer on the 128-byte FIFO";
-    EXPECT_LE(chip.writes[0], 128);
+    EXPECT_EQ(chip.writes, std::vector<int>{62}) << "an exchange in one 64-byte packet";
     EXPECT_EQ(chip.stalls, 0);
   }
 }
@@ -168,7 +177,7 @@ TEST_F(FtdiFixture, ReleaseSetsTheLinesLowThroughLibftdiOnlyWhenOneIsHigh) {
   struct Case {
     const char* options;
     std::uint8_t last_byte;          // the exchange's byte: bit 0 is the level left on OUT
-    std::vector<std::uint8_t> tail;  // what release writes
+    std::vector<std::uint8_t> tail;  // what release writes, one packet of ticks of it
   };
   const std::vector<Case> cases = {
       {"", 0x00, {}}, {"", 0x01, {0x00}}, {"out=~0", 0x01, {0x01}}, {"out=~0", 0x02, {}}};
@@ -180,9 +189,11 @@ TEST_F(FtdiFixture, ReleaseSetsTheLinesLowThroughLibftdiOnlyWhenOneIsHigh) {
     (void)exchange(*port, c.last_byte, 10'000);
     const std::size_t before = chip.bytes.size();
     port->release();
-    EXPECT_EQ(std::vector<std::uint8_t>(chip.bytes.begin() + static_cast<std::ptrdiff_t>(before),
-                                        chip.bytes.end()),
-              c.tail);
+    std::vector<std::uint8_t> tail(chip.bytes.begin() + static_cast<std::ptrdiff_t>(before),
+                                   chip.bytes.end());
+    EXPECT_EQ(tail.size(), c.tail.empty() ? 0u : 510u);
+    tail.erase(std::unique(tail.begin(), tail.end()), tail.end());
+    EXPECT_EQ(tail, c.tail);
     EXPECT_TRUE(chip.raw_bytes.empty());
     EXPECT_FALSE(chip.open);
     EXPECT_EQ(chip.mode, kSyncBitbangMode) << "left in bit-bang mode, driving the lines low";

@@ -151,6 +151,11 @@ TEST(FtdiRefusals, EachRefusalOfTheOpenNamesTheChipItsCauseAndWhatToDo) {
        [](auto& c) { c.fail["bitmode"] = -1; },
        ErrorCode::DeviceIoError,
        {"setting synchronous bit-bang mode on the FTDI chip 0403:6014"}},
+      {"read size",
+       "",
+       [](auto& c) { c.fail["chunk"] = -1; },
+       ErrorCode::DeviceIoError,
+       {"setting the read size of the FTDI chip"}},
       {"purge",
        "",
        [](auto& c) { c.fail["purge"] = -1; },
@@ -211,7 +216,7 @@ TEST(FtdiRefusals, FailuresDuringTheRunAreDeviceErrorsNamingTheChip) {
       {"no samples", [](auto& c) { c.withhold_samples = true; },
        "reading the pins of the FTDI chip 0403:6014 serial LPT0001 (FT232H fake) on bus 1 device "
        "2: "
-       "0 of 108 samples came back in 100"},
+       "0 of 510 samples came back in 100"},
       {"stalled",
        [](auto& c) {
          c.fifo = 64;

@@ -84,7 +84,11 @@ TEST(ProbeLoopback, OnAChipTheCheckShowsWhetherTheSamplesLineUp) {
     EXPECT_NE(rows[1].find(c.verdict), std::string::npos) << rows[0] << "\n" << rows[1];
     // One tick a step, the clock held high throughout, then the data back.
     ASSERT_GE(rig.chip.writes.size(), 3u);
-    EXPECT_EQ(rig.chip.writes[1], 9) << "eight steps and the byte that samples the last";
+    EXPECT_EQ(rig.chip.writes[1], 510) << "eight steps, the byte that samples the last, padding";
+    const bool inverted = c.options[0] != '\0';
+    for (std::size_t i = 0; i < kLoopbackSteps; ++i) {
+      EXPECT_EQ((rig.chip.bytes[510 + i] & 0x01) != 0, kLoopbackPattern[i] != inverted) << i;
+    }
     const std::uint8_t clock_pin = 0x02;
     for (std::uint8_t byte : rig.chip.bytes) EXPECT_EQ(byte & clock_pin, clock_pin);
     EXPECT_EQ(rig.chip.pins, rig.chip.bytes.back());

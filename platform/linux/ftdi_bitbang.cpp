@@ -47,4 +47,10 @@ void plan_waveform(const Waveform& waveform, const FtdiPins& pins, std::int64_t 
   }
 }
 
+void pad_to_packets(std::vector<std::uint8_t>& bytes, std::size_t payload) {
+  if (bytes.empty() || payload == 0) return;
+  const std::size_t short_by = (payload - bytes.size() % payload) % payload;
+  bytes.insert(bytes.end(), short_by, bytes.back());
+}
+
 }  // namespace lpt

@@ -62,4 +62,10 @@ struct BitBangPlan {
 void plan_waveform(const Waveform& waveform, const FtdiPins& pins, std::int64_t ticks_per_unit,
                    BitBangPlan& plan);
 
+/// Pads `bytes` with their last byte to a whole number of `payload`-sample
+/// packets, so that the chip sends each packet of samples as soon as it is
+/// full instead of when its latency timer runs out. The last levels are
+/// only held longer. Nothing for an empty write.
+void pad_to_packets(std::vector<std::uint8_t>& bytes, std::size_t payload);
+
 }  // namespace lpt

@@ -58,6 +58,13 @@ class FtdiCalls {
   virtual int open(const FtdiDevice& device) = 0;
   /// The type of the chip open().
   virtual FtdiChip chip() = 0;
+  /// wMaxPacketSize of its bulk endpoints, as libftdi took it (512 for a
+  /// -H chip at high speed, else 64).
+  virtual int max_packet_size() = 0;
+  /// ftdi_read_data_set_chunksize: the size of each bulk read (4096 by
+  /// default). One packet's size makes a read end with each full packet
+  /// instead of waiting for a short one.
+  virtual int set_read_chunk(int size) = 0;
   virtual int set_latency_timer(std::uint8_t milliseconds) = 0;
   /// ftdi_set_bitmode(outputs, mode).
   virtual int set_bitmode(std::uint8_t outputs, std::uint8_t mode) = 0;

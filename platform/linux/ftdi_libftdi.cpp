@@ -102,6 +102,10 @@ class LibftdiCalls final : public FtdiCalls {
   }
 
   FtdiChip chip() override { return chip_of(ftdi_->type); }
+  int max_packet_size() override { return static_cast<int>(ftdi_->max_packet_size); }
+  int set_read_chunk(int size) override {
+    return ftdi_read_data_set_chunksize(ftdi_, static_cast<unsigned>(size));
+  }
   int set_latency_timer(std::uint8_t milliseconds) override {
     return ftdi_set_latency_timer(ftdi_, milliseconds);
   }

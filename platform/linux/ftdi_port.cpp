@@ -69,9 +69,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     if (Status failed = ready()) return failed;
     lines_.recording(value);
     last_data_ = value;
-    std::uint8_t levels = pins_.levels_for(value);
-    std::uint8_t sample = 0;
-    return transfer(&levels, 1, &sample);
+    return hold(pins_.levels_for(value));
   }
 
   Result<std::uint8_t> read_status() override {
@@ -90,6 +88,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     if (Status failed = ready()) return failed;
     if (Status failed = fit_rate(unit_ns)) return failed;
     plan_waveform(waveform, pins_, ticks_per_unit(unit_ns, rate_, ticks_per_rate_), plan_);
+    pad_to_packets(plan_.bytes, packets_.payload);
     // Any line the waveform raises may be high when a signal comes.
     std::uint8_t raised = 0;
     for (const Waveform::Step& step : waveform) raised |= step.data;
@@ -113,9 +112,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     // stops and signals. Nothing is left to report to: a failure leaves the
     // lines as they were.
     if (last_data_ != 0 && lines_.held() && ready() == std::nullopt) {
-      std::uint8_t levels = pins_.levels_for(0);
-      std::uint8_t sample = 0;
-      if (transfer(&levels, 1, &sample) == std::nullopt) {
+      if (hold(pins_.levels_for(0)) == std::nullopt) {
         last_data_ = 0;
         lines_.recording(0);
       }
@@ -133,6 +130,12 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     const FtdiChip chip = calls_->chip();
     timing_ = chip_timing(chip);
     if (!timing_.sync_bitbang) return no_sync_bitbang(device_, chip);
+    const int packet = calls_->max_packet_size();
+    packets_ = packets_for(timing_, packet);
+    ticks_ = tick_range(packets_);
+    if (calls_->set_read_chunk(packet) < 0) {
+      return ftdi_setup_failure("setting the read size of", device_, calls_->error_text());
+    }
     if (calls_->set_latency_timer(kFtdiLatencyMs) < 0) {
       return ftdi_setup_failure("setting the latency timer of", device_, calls_->error_text());
     }
@@ -154,9 +157,10 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   /// The chip's ticks per unit of rate, from the time it takes to clock
   /// chunks of two lengths (the lines held as they are).
   Status time_chip() {
-    const TimingRun run;
+    TimingRun run;
     if (Status failed = use_rate(run.rate)) return failed;
-    const std::size_t long_chunk = timing_.in_flight;
+    const std::size_t long_chunk = packets_.chunk;
+    run.short_chunk = packets_.payload < long_chunk ? packets_.payload : long_chunk / 4;
     std::vector<std::uint8_t> idle(long_chunk, pins_.levels_for(0));
     std::vector<std::uint8_t> samples(long_chunk);
     std::int64_t best[2] = {std::numeric_limits<std::int64_t>::max(),
@@ -181,10 +185,9 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   Status fit_rate(std::int64_t unit_ns) {
     if (rate_ != 0) {
       const std::int64_t ticks = ticks_per_unit(unit_ns, rate_, ticks_per_rate_);
-      const TickRange range = tick_range(timing_);
-      if (ticks >= range.fewest && ticks <= range.most) return std::nullopt;
+      if (ticks >= ticks_.fewest && ticks <= ticks_.most) return std::nullopt;
     }
-    const int wanted = rate_for_unit(unit_ns, ticks_per_rate_, timing_);
+    const int wanted = rate_for_unit(unit_ns, ticks_per_rate_, timing_, ticks_.target);
     return wanted == rate_ ? std::nullopt : use_rate(wanted);
   }
 
@@ -209,12 +212,19 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     return std::nullopt;
   }
 
+  /// Drives `levels` for one sample packet's worth of ticks (a single
+  /// byte's sample would wait for the latency timer).
+  Status hold(std::uint8_t levels) {
+    read_back_.assign(packets_.payload, levels);
+    return transfer(read_back_.data(), read_back_.size(), read_back_.data());
+  }
+
   /// Writes `size` bytes and reads back their samples, never more than the
   /// chip's FIFO holds in flight: chunk by chunk, each read back whole
-  /// before the next is written.
+  /// before the next is written. `samples` may be `bytes`.
   Status transfer(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
     for (std::size_t done = 0; done < size;) {
-      const std::size_t chunk = std::min(size - done, timing_.in_flight);
+      const std::size_t chunk = std::min(size - done, packets_.chunk);
       const int count = static_cast<int>(chunk);
       if (calls_->write_data(bytes + done, count) != count) {
         return ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
@@ -262,6 +272,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   FtdiDevice device_;
   std::string description_;
   ChipTiming timing_;
+  Packets packets_;
+  TickRange ticks_;
   double ticks_per_rate_ = 0;
   int rate_ = 0;
   bool open_ = false;

@@ -35,21 +35,32 @@ std::int64_t ticks_per_unit(std::int64_t unit_ns, int rate, double ticks_per_rat
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(ticks));
 }
 
-TickRange tick_range(const ChipTiming& timing) {
-  // An exchange's 27 units and the byte that may follow them.
+Packets packets_for(const ChipTiming& timing, int max_packet_size) {
+  constexpr int kStatusBytes = 2;
+  Packets packets;
+  packets.payload = static_cast<std::size_t>(std::max(max_packet_size - kStatusBytes, 1));
+  packets.payload = std::min(packets.payload, timing.in_flight);
+  packets.chunk = std::max<std::size_t>(1, timing.in_flight / packets.payload) * packets.payload;
+  return packets;
+}
+
+TickRange tick_range(const Packets& packets) {
+  // An exchange's 27 units, and the byte that may follow them.
   constexpr std::int64_t kExchangeUnits = 27;
   TickRange range;
-  const auto fitting = (static_cast<std::int64_t>(timing.in_flight) - 1) / kExchangeUnits;
-  range.most = std::clamp<std::int64_t>(fitting, 1, range.most);
-  range.target = std::clamp<std::int64_t>(range.most - 1, 1, range.target);
-  range.fewest = std::min(range.fewest, range.target);
+  const auto fitting = (static_cast<std::int64_t>(packets.payload) - 1) / kExchangeUnits;
+  range.most = std::max<std::int64_t>(fitting, 1);
+  // A tick less than the most: the rate's rounding may add one.
+  range.target = std::max<std::int64_t>(range.most - 1, 1);
+  range.fewest = std::max<std::int64_t>(range.target / 2, 1);
   return range;
 }
 
-int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing) {
+int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing,
+                  std::int64_t target_ticks) {
   const double unit = static_cast<double>(std::max<std::int64_t>(unit_ns, 1));
-  const double rate = static_cast<double>(tick_range(timing).target) * 1e9 /
-                      (unit * ticks_per_rate * kRateTolerance);
+  const double rate =
+      static_cast<double>(target_ticks) * 1e9 / (unit * ticks_per_rate * kRateTolerance);
   if (!(rate < static_cast<double>(timing.highest_rate))) return timing.highest_rate;
   return std::max(timing.lowest_rate, static_cast<int>(rate));
 }

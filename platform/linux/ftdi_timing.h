@@ -27,16 +27,26 @@ struct ChipTiming {
 
 ChipTiming chip_timing(FtdiChip chip);
 
-/// How many ticks a delay unit is played as: about `target`; a rate is
-/// chosen again when a unit comes out fewer than `fewest` or more than
-/// `most`. On a chip with a small FIFO (128 bytes) `most` keeps an exchange
-/// (27 units and a byte) in one transfer.
-struct TickRange {
-  std::int64_t fewest = 2;
-  std::int64_t target = 4;
-  std::int64_t most = 8;
+/// The chip's sample packets: each IN packet brings `payload` samples (its
+/// wMaxPacketSize less the two status bytes), and a packet that is not
+/// full waits for the latency timer. A write is padded to whole packets and
+/// cut into chunks of `chunk` bytes: whole packets, within the FIFO.
+struct Packets {
+  std::size_t payload = 62;
+  std::size_t chunk = 124;
 };
-TickRange tick_range(const ChipTiming& timing);
+/// For a chip with `timing` whose bulk endpoints take `max_packet_size`.
+Packets packets_for(const ChipTiming& timing, int max_packet_size);
+
+/// How many ticks a delay unit is played as: about `target`, so that an
+/// exchange (27 units) fills one sample packet at most; a rate is chosen
+/// again when a unit comes out fewer than `fewest` or more than `most`.
+struct TickRange {
+  std::int64_t fewest = 1;
+  std::int64_t target = 1;
+  std::int64_t most = 1;
+};
+TickRange tick_range(const Packets& packets);
 
 /// libftdi accepts a rate when the divisor it can program is within about
 /// 5 % of it: the chip may run that much faster than asked.
@@ -53,15 +63,17 @@ double fastest_ticks_per_second(int rate, double ticks_per_rate);
 std::int64_t ticks_per_unit(std::int64_t unit_ns, int rate, double ticks_per_rate);
 
 /// The rate, from timing.lowest_rate to timing.highest_rate, at which a
-/// unit of `unit_ns` is about tick_range(timing).target ticks.
-int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing);
+/// unit of `unit_ns` is about `target_ticks` ticks.
+int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing,
+                  std::int64_t target_ticks);
 
-/// Timing a chip at open: the same number of chunks of each length, so that
-/// the round trips cancel out.
+/// Timing a chip at open: the same number of chunks of each length, whole
+/// packets each, so that the round trips cancel out and no packet waits
+/// for the latency timer.
 struct TimingRun {
   int rate = 3000;
   std::size_t chunks = 8;
-  std::size_t short_chunk = 16;
+  std::size_t short_chunk = 62;
   std::size_t repeats = 3;
 };
 /// The ticks per unit of rate measured: (long - short) chunk bytes over the

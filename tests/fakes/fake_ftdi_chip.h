@@ -59,6 +59,7 @@ class FakeFtdiChip final : public FtdiCalls {
     /// Ticks per second for each unit of the rate asked (20: an FT232H).
     double ticks_per_rate = 20;
     std::size_t fifo = 1024;
+    int max_packet_size = 512;
     /// Each read returns at most this many samples; reads with none to give
     /// move the clock by a millisecond (the latency timer).
     std::size_t read_at_most = 1u << 20;
@@ -106,6 +107,10 @@ class FakeFtdiChip final : public FtdiCalls {
     return 0;
   }
   FtdiChip chip() override { return s_.chip; }
+  int max_packet_size() override { return s_.max_packet_size; }
+  int set_read_chunk(int size) override {
+    return call("read chunk " + std::to_string(size), "chunk");
+  }
   int set_latency_timer(std::uint8_t ms) override {
     s_.latency = ms;
     return call("latency " + std::to_string(ms), "latency");

@@ -63,6 +63,12 @@ std::vector<usb_functionfs_event_type> FfsFunction::handle_events(VendorRequests
   const ssize_t got = ::read(ep0_, events.data(), sizeof events);
   if (got < 0) {
     if (errno == EINTR || errno == EAGAIN) return {};
+    // EIDRM: a control request was cancelled before it was answered (the
+    // host gave up on it and sent another); FunctionFS says so once.
+    if (errno == EIDRM) {
+      std::fprintf(stderr, "fake_ft232h: a control request was cancelled before its answer\n");
+      return {};
+    }
     fail("reading events from " + dir_ + "/ep0", errno, "");
   }
   std::vector<usb_functionfs_event_type> types;
