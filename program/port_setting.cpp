@@ -6,6 +6,7 @@
 
 namespace lpt {
 
+
 Result<PortSetting> parse_port_setting(const char* port, const char* trace) {
   PortSetting setting;
   setting.text = port ? port : "";

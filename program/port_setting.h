@@ -41,7 +41,9 @@ struct PortSetting {
 
   /// True for the one adapter whose open needs set-ID privilege (ioperm);
   /// it gives the privilege up itself right after.
-  bool opens_with_privilege() const { return std::holds_alternative<DirectIoSetting>(adapter); }
+  bool opens_with_privilege() const {
+    return std::holds_alternative<DirectIoSetting>(adapter);
+  }
 };
 
 /// Reads the settings: `port` unset or empty gives the default ppdev

@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include "upload/termination.h"
 #include "platform/linux/system_signal_checks.h"
 #include "program/probe_loopback.h"
 #include "program/probe_screen.h"
 #include "program/system_session.h"
-#include "upload/termination.h"
 
 namespace lpt {
 
@@ -132,7 +132,8 @@ int run_probe_program(int argc, char** argv) {
   Termination termination(system.platform().files);
   ErrorReport errors(system.console(), system.keyboard(), termination);
   LinkPort port(system.port(), errors);
-  ProbeServices services{system.console(), system.keyboard(), port, system.port_name(), [&system] {
+  ProbeServices services{system.console(), system.keyboard(), port, system.port_name(),
+                         [&system] {
                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
                            system.signals().check_signals();
                          }};
