@@ -119,13 +119,13 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
     FtdiChip chip;
     int max_packet_size;
     std::size_t payload, chunk;
-    std::int64_t fewest, target, most;
+    std::int64_t target, most;
   };
   const std::vector<Case> cases = {
-      {FtdiChip::FT232H, 512, 510, 1020, 8, 17, 18},  // high speed
-      {FtdiChip::FT2232H, 512, 510, 4080, 8, 17, 18},
-      {FtdiChip::FT232H, 64, 62, 992, 1, 1, 2},  // an -H chip at full speed
-      {FtdiChip::FT232R, 64, 62, 124, 1, 1, 2},
+      {FtdiChip::FT232H, 512, 510, 1020, 17, 18},  // high speed
+      {FtdiChip::FT2232H, 512, 510, 4080, 17, 18},
+      {FtdiChip::FT232H, 64, 62, 992, 1, 2},  // an -H chip at full speed
+      {FtdiChip::FT232R, 64, 62, 124, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(chip_name(c.chip)) + " " + std::to_string(c.max_packet_size));
@@ -133,7 +133,6 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
     EXPECT_EQ(packets.payload, c.payload);
     EXPECT_EQ(packets.chunk, c.chunk);
     const TickRange range = tick_range(packets);
-    EXPECT_EQ(range.fewest, c.fewest);
     EXPECT_EQ(range.target, c.target);
     EXPECT_EQ(range.most, c.most);
     EXPECT_LE(static_cast<std::size_t>(27 * range.most + 1), packets.payload);

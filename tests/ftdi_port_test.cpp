@@ -157,17 +157,21 @@ TEST_F(FtdiFixture, AChipWhoseTickIsNotKnownIsTimedAndItsUnitsAreNeverShort) {
     auto port = make();
     ASSERT_FALSE(port->open());
     EXPECT_GE(chip.rates.size(), 2u) << "timed at one rate, then set for the units";
+    // The unit as the link measures it, then a shorter one (refined): the
+    // rate follows, so a unit is a tick or two, never shorter than asked.
+    for (std::int64_t unit_ns : {10'000, 2'000}) {
+      chip.writes.clear();
+      const std::size_t start = chip.bytes.size();
+      (void)play(*port, lone_pulse_waveform(), unit_ns);
+      ASSERT_EQ(chip.writes.size(), 1u);
+      const auto high = static_cast<double>(std::count(
+          chip.bytes.begin() + static_cast<std::ptrdiff_t>(start), chip.bytes.end(), 0x02));
+      const double unit_as_played = high * 1e9 / (chip.rate * real_ticks_per_rate);
+      EXPECT_GE(unit_as_played, static_cast<double>(unit_ns));
+      EXPECT_LE(unit_as_played, static_cast<double>(unit_ns) * 2.5) << unit_ns;
+    }
     chip.writes.clear();
-    const std::size_t start = chip.bytes.size();
-    (void)play(*port, lone_pulse_waveform(), 10'000);
-    ASSERT_EQ(chip.writes.size(), 1u);
-    const auto high = static_cast<double>(std::count(
-        chip.bytes.begin() + static_cast<std::ptrdiff_t>(start), chip.bytes.end(), 0x02));
-    const double unit_as_played = high * 1e9 / (chip.rate * real_ticks_per_rate);
-    EXPECT_GE(unit_as_played, 10'000.0);
-    EXPECT_LE(unit_as_played, 10'000.0 * 2.5) << "a tick or two, not many";
-    chip.writes.clear();
-    (void)exchange(*port, 0x5A, 10'000);
+    (void)exchange(*port, 0x5A, 2'000);
     EXPECT_EQ(chip.writes, std::vector<int>{62}) << "an exchange in one 64-byte packet";
     EXPECT_EQ(chip.stalls, 0);
   }

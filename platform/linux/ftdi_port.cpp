@@ -18,6 +18,9 @@ namespace {
 
 /// What a unit is taken to last before the link says (single accesses).
 constexpr std::int64_t kAssumedUnitNs = 10'000;
+/// How far the rate in use may be from the one a unit wants before it is
+/// set again (a control request): a refined unit rarely moves it.
+constexpr double kRateSlack = 1.5;
 
 /// A chip lent by libftdi. Opened in open(): found, its interface claimed
 /// (libftdi detaches ftdi_sio), the latency timer at 1 ms, synchronous
@@ -180,14 +183,17 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     return std::nullopt;
   }
 
-  /// A rate at which a unit of `unit_ns` is a few ticks, set when the one
-  /// in use makes it too few or too many.
+  /// A rate at which a unit of `unit_ns` is about ticks_.target ticks, set
+  /// when the one in use makes an exchange overflow its packet or is
+  /// further than kRateSlack from it (a unit of one tick may still be many
+  /// times longer than asked).
   Status fit_rate(std::int64_t unit_ns) {
-    if (rate_ != 0) {
-      const std::int64_t ticks = ticks_per_unit(unit_ns, rate_, ticks_per_rate_);
-      if (ticks >= ticks_.fewest && ticks <= ticks_.most) return std::nullopt;
-    }
     const int wanted = rate_for_unit(unit_ns, ticks_per_rate_, timing_, ticks_.target);
+    if (rate_ != 0) {
+      const bool fits = ticks_per_unit(unit_ns, rate_, ticks_per_rate_) <= ticks_.most;
+      const double off = static_cast<double>(wanted) / static_cast<double>(rate_);
+      if (fits && off < kRateSlack && off > 1 / kRateSlack) return std::nullopt;
+    }
     return wanted == rate_ ? std::nullopt : use_rate(wanted);
   }
 

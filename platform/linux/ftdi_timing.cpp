@@ -52,7 +52,6 @@ TickRange tick_range(const Packets& packets) {
   range.most = std::max<std::int64_t>(fitting, 1);
   // A tick less than the most: the rate's rounding may add one.
   range.target = std::max<std::int64_t>(range.most - 1, 1);
-  range.fewest = std::max<std::int64_t>(range.target / 2, 1);
   return range;
 }
 

@@ -38,11 +38,10 @@ struct Packets {
 /// For a chip with `timing` whose bulk endpoints take `max_packet_size`.
 Packets packets_for(const ChipTiming& timing, int max_packet_size);
 
-/// How many ticks a delay unit is played as: about `target`, so that an
-/// exchange (27 units) fills one sample packet at most; a rate is chosen
-/// again when a unit comes out fewer than `fewest` or more than `most`.
+/// How many ticks a delay unit is played as: about `target`, and never
+/// more than `most`, so that an exchange (27 units) fills one sample
+/// packet at most.
 struct TickRange {
-  std::int64_t fewest = 1;
   std::int64_t target = 1;
   std::int64_t most = 1;
 };
