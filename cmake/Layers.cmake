@@ -40,16 +40,21 @@ function(lptsend_sees target scope)
   endforeach()
 endfunction()
 
-# lptsend_layer(NAME SOURCES GLOB... USES LAYER... [LINKS TARGET...]):
-# the static library lptsend_NAME of the sources the globs find, seeing the
-# headers of the layers in USES (its own among them) and linking LINKS.
+# lptsend_layer(NAME SOURCES GLOB... [EXCLUDE FILE...] USES LAYER... [LINKS TARGET...]):
+# the static library lptsend_NAME of the sources the globs find but the
+# files EXCLUDE names (paths from the source root: the build's choice
+# between two files), seeing the headers of the layers in USES (its own
+# among them) and linking LINKS.
 function(lptsend_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "SOURCES;USES;LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "SOURCES;EXCLUDE;USES;LINKS")
   set(globs "")
   foreach(pattern ${LAYER_SOURCES})
     list(APPEND globs ${CMAKE_SOURCE_DIR}/${pattern})
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  foreach(excluded ${LAYER_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${excluded})
+  endforeach()
   add_library(lptsend_${name} STATIC ${sources})
   lptsend_sees(lptsend_${name} PRIVATE ${LAYER_USES})
   if(LAYER_LINKS)

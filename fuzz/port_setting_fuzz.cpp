@@ -1,6 +1,6 @@
 // Fuzzes the reading of LPTSEND_PORT and LPTSEND_TRACE (parse_port_setting):
-// the choice of adapter, the direct I/O base address and the simulated
-// device's options.
+// the choice of adapter, the direct I/O base address, the simulated
+// device's options, the GPIO lines and the FTDI options.
 //
 // Input: LPTSEND_PORT's text up to the first NUL (environment values end at
 // one); after that NUL, LPTSEND_TRACE's text up to the next. An empty input
@@ -11,8 +11,9 @@
 // range (ppdev: a path, the default one when unset or empty; io: a base
 // whose three registers fit and that lies above the motherboard's ports,
 // the only adapter opened with privilege; sim: phase 0-7, counts from 0,
-// bits 0-7, a save path without a comma); the accepted simulated options,
-// written out again, read back the same.
+// bits 0-7, a save path without a comma; ftdi: three different bits 0-7, a
+// port the chip type has); the accepted simulated options, written out
+// again, read back the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "device/sim_options.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/linux/direct_io_port.h"
+#include "platform/linux/ftdi_options.h"
 #include "program/port_setting.h"
 
 namespace {
@@ -81,10 +83,23 @@ void check_io_base(std::string_view text, std::uint16_t base) {
 
 /// What a refusal of `text` must name: the part of the setting it refuses.
 std::string named_in_refusal(std::string_view text) {
-  if (text.starts_with("io:") || text.starts_with("sim:")) {
+  if (text.starts_with("io:") || text.starts_with("sim:") || text.starts_with("gpio:") ||
+      text.starts_with("ftdi:")) {
     return "LPTSEND_PORT=" + std::string(text);
   }
   return "LPTSEND_PORT='" + std::string(text) + "'";
+}
+
+void check_ftdi_options(const lpt::FtdiOptions& options) {
+  FUZZ_REQUIRE(!options.ids.empty());
+  FUZZ_REQUIRE(options.interface_index >= 0 && options.interface_index <= 3);
+  FUZZ_REQUIRE(!options.interfaces || options.interface_index < *options.interfaces);
+  for (const lpt::FtdiPin& pin : {options.out, options.clock, options.in}) {
+    FUZZ_REQUIRE(pin.bit >= 0 && pin.bit <= 7);
+  }
+  FUZZ_REQUIRE(options.out.bit != options.clock.bit && options.out.bit != options.in.bit &&
+               options.clock.bit != options.in.bit);
+  FUZZ_REQUIRE(options.serial.find(',') == std::string::npos);
 }
 
 }  // namespace
@@ -117,11 +132,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (const auto* io = std::get_if<lpt::DirectIoSetting>(&setting.adapter)) {
     FUZZ_REQUIRE(text.starts_with("io:"));
     check_io_base(text.substr(3), io->base);
-  } else {
-    const auto& sim = std::get<lpt::SimulatedSetting>(setting.adapter);
+  } else if (const auto* sim = std::get_if<lpt::SimulatedSetting>(&setting.adapter)) {
     FUZZ_REQUIRE(text == "sim" || text.starts_with("sim:"));
     const std::string_view options = text == "sim" ? std::string_view() : text.substr(4);
-    check_sim_options(options, sim.options);
+    check_sim_options(options, sim->options);
+  } else if (const auto* ftdi = std::get_if<lpt::FtdiSetting>(&setting.adapter)) {
+    FUZZ_REQUIRE(text == "ftdi" || text.starts_with("ftdi:"));
+    check_ftdi_options(ftdi->options);
+  } else {
+    FUZZ_REQUIRE(std::holds_alternative<lpt::GpioSetting>(setting.adapter));
+    FUZZ_REQUIRE(text.starts_with("gpio:"));
   }
   return 0;
 }

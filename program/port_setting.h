@@ -8,6 +8,7 @@
 
 #include "device/sim_options.h"
 #include "platform/error.h"
+#include "platform/linux/ftdi_options.h"
 #include "platform/linux/gpio_options.h"
 
 namespace lpt {
@@ -34,8 +35,13 @@ struct GpioSetting {
   GpioOptions options;
 };
 
+/// An FTDI chip in synchronous bit-bang mode: "ftdi" or "ftdi:OPTIONS".
+struct FtdiSetting {
+  FtdiOptions options;
+};
+
 struct PortSetting {
-  std::variant<PpdevSetting, DirectIoSetting, SimulatedSetting, GpioSetting> adapter;
+  std::variant<PpdevSetting, DirectIoSetting, SimulatedSetting, GpioSetting, FtdiSetting> adapter;
   /// LPTSEND_PORT as given; "" when unset or empty.
   std::string text;
   /// LPTSEND_TRACE; "" for no trace.
@@ -49,9 +55,10 @@ struct PortSetting {
 /// Reads the settings: `port` unset or empty gives the default ppdev
 /// device; "/..." a ppdev device; "io:0xBASE" direct I/O; "sim" or
 /// "sim:OPTIONS" the simulated device; "gpio:CHIP:OUT,CLOCK,IN[,...]" GPIO
-/// lines. Anything else, a bad base address, a bad simulated-device option
-/// or a malformed GPIO setting is refused with a message that names the
-/// setting and lists what is accepted. `trace` may be null.
+/// lines; "ftdi" or "ftdi:OPTIONS" an FTDI chip. Anything else, a bad base
+/// address, a bad simulated-device or FTDI option or a malformed GPIO setting
+/// is refused with a message that names the setting and lists what is
+/// accepted. `trace` may be null.
 Result<PortSetting> parse_port_setting(const char* port, const char* trace);
 
 /// parse_port_setting of this process's LPTSEND_PORT and LPTSEND_TRACE.

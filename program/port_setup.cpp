@@ -1,6 +1,7 @@
 #include "program/port_setup.h"
 
 #include "device/simulated_port.h"
+#include "platform/linux/ftdi_port.h"
 #include "platform/linux/gpio_port.h"
 #include "platform/linux/io_port.h"
 #include "platform/linux/ppdev_port.h"
@@ -35,6 +36,9 @@ struct AdapterMaker {
   }
   Result<std::unique_ptr<Port>> operator()(const GpioSetting& gpio) const {
     return make_gpio_port(gpio.options, setting.text);
+  }
+  Result<std::unique_ptr<Port>> operator()(const FtdiSetting& ftdi) const {
+    return make_ftdi_port(ftdi.options, setting.text);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "link/delay.h"
 #include "platform/console/cp437.h"
 #include "platform/linux/system_signal_checks.h"
+#include "program/probe_loopback.h"
 #include "program/probe_screen.h"
 #include "program/system_session.h"
 #include "upload/termination.h"
@@ -27,7 +28,11 @@ constexpr const char* kUsage =
     "prints one reading and ends.\n"
     "\n"
     "The port is chosen by LPTSEND_PORT as for lptsend (/dev/parportN, io:0xBASE,\n"
-    "gpio:CHIP:OUT,CLOCK,IN or sim); LPTSEND_TRACE=PATH writes a signal trace (VCD).\n"
+    "gpio:CHIP:OUT,CLOCK,IN, ftdi[:OPTIONS] or sim); LPTSEND_TRACE=PATH writes a\n"
+    "signal trace (VCD).\n"
+    "On an FTDI chip it also plays a pattern on data out (the clock held) and\n"
+    "shows what data in read: with OUT wired to IN, whether the chip's samples\n"
+    "line up as lptsend expects (key L repeats it).\n"
     "\n"
     "Exit status: 0 done, 5 the port could not be used, 64 wrong arguments,\n"
     "128+N ended by signal N.\n";
@@ -36,6 +41,7 @@ constexpr int kInputsRow = 3;
 constexpr int kOutputsRow = 10;
 constexpr int kKeysRow = 14;
 constexpr int kFarewellRow = 17;
+constexpr int kLoopbackRow = 19;
 constexpr int kRowWidth = kScreenColumns - 1;  // never wraps
 
 /// Writes `rows` from `first_row` down, each padded so that it covers what
@@ -72,6 +78,19 @@ std::string measured_unit_line(SystemSession& system) {
   return text;
 }
 
+/// The lines the probe shows for the adapter `setting` names (a parallel
+/// port's when there is no setting).
+ProbeWiring probe_wiring(const PortSetting* setting) {
+  if (setting == nullptr) return parallel_port_wiring();
+  if (const auto* gpio = std::get_if<GpioSetting>(&setting->adapter)) {
+    return gpio_wiring(gpio->options);
+  }
+  if (const auto* ftdi = std::get_if<FtdiSetting>(&setting->adapter)) {
+    return ftdi_wiring(ftdi->options);
+  }
+  return parallel_port_wiring();
+}
+
 }  // namespace
 
 ExitStatus run_probe(ProbeServices& s) {
@@ -84,15 +103,20 @@ ExitStatus run_probe(ProbeServices& s) {
   std::uint8_t data = 0;
   s.port.write_data(data);
   std::uint8_t status = s.port.read_status();
+  // An adapter that plays whole waveforms (FTDI) samples as its chip does:
+  // the loopback check shows whether that lines up.
+  const bool loopback = s.port.plays_waveforms();
   if (!live) {
     print_rows(console, probe_input_rows(status, s.wiring));
     print_rows(console, probe_output_rows(data, s.wiring));
+    if (loopback) print_rows(console, run_loopback_check(s.port, data));
     return ExitStatus::Completed;
   }
 
   draw(console, kInputsRow, probe_input_rows(status, s.wiring));
   draw(console, kOutputsRow, probe_output_rows(data, s.wiring));
   draw(console, kKeysRow, probe_key_rows(s.wiring));
+  if (loopback) draw(console, kLoopbackRow, run_loopback_check(s.port, data));
   for (;;) {
     // Every key waiting is taken at once, so that keys typed faster than
     // the display redraws never pile up; each change reaches the pins.
@@ -102,6 +126,9 @@ ExitStatus run_probe(ProbeServices& s) {
       if (key == kEscKey) {
         quit = true;
         break;
+      }
+      if (loopback && (key == "l" || key == "L")) {
+        draw(console, kLoopbackRow, run_loopback_check(s.port, data));
       }
       const std::uint8_t wanted = probe_data_after_key(key, data);
       if (wanted == data) continue;
@@ -150,9 +177,7 @@ int run_probe_program(int argc, char** argv) {
   ErrorReport errors(system.console(), system.keyboard(), termination);
   LinkPort port(system.port(), errors);
   const PortSetting* setting = system.setting();
-  const ProbeWiring wiring = setting && std::holds_alternative<GpioSetting>(setting->adapter)
-                                 ? gpio_wiring(std::get<GpioSetting>(setting->adapter).options)
-                                 : parallel_port_wiring();
+  const ProbeWiring wiring = probe_wiring(setting);
   ProbeServices services{system.console(),
                          system.keyboard(),
                          port,

@@ -47,6 +47,16 @@ ProbeLine gpio_line(const GpioLineName& line, const char* use, int bit) {
   return {place, use, bit, line.active_low, line.active_low ? "active-low" : ""};
 }
 
+/// "bit 2 (ADBUS2/RTS#)": the chip's bit, and its pin names on an FT232H
+/// and an FT232R.
+ProbeLine ftdi_line(const FtdiPin& pin, const char* use, int bit) {
+  static const char* const kFt232rNames[] = {"TXD", "RXD", "RTS#", "CTS#",
+                                             "DTR#", "DSR#", "DCD#", "RI#"};
+  const std::string place = "bit " + std::to_string(pin.bit) + " (ADBUS" +
+                            std::to_string(pin.bit) + "/" + kFt232rNames[pin.bit & 7] + ")";
+  return {place, use, bit, pin.inverted, pin.inverted ? "inverted (~)" : ""};
+}
+
 }  // namespace
 
 const ProbeWiring& parallel_port_wiring() {
@@ -75,6 +85,16 @@ ProbeWiring gpio_wiring(const GpioOptions& options) {
        gpio_line(options.line(GpioRole::Clock), "clock", 1)},
       {"Keys: 2 = data out high/low, 3 = clock high/low, 0 = both low, ESC = quit",
        "      (the lines are left with the clock low)"},
+  };
+}
+
+ProbeWiring ftdi_wiring(const FtdiOptions& options) {
+  return {
+      {ftdi_line(options.in, "data in", pins::kDataInBit)},
+      {ftdi_line(options.out, "data out", 0), ftdi_line(options.clock, "clock", 1)},
+      {"Keys: 2 = data out high/low, 3 = clock high/low, 0 = both low, ESC = quit",
+       "      (the pins are left with the clock low)",
+       "      L = loopback check: wire OUT (data out) to IN (data in) first"},
   };
 }
 

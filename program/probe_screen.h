@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/ftdi_options.h"
 #include "platform/linux/gpio_options.h"
 
 namespace lpt {
@@ -41,6 +42,10 @@ const ProbeWiring& parallel_port_wiring();
 /// and CLOCK (data bit 1); an active-low line's level is shown as the
 /// inverse of its bit.
 ProbeWiring gpio_wiring(const GpioOptions& options);
+
+/// An FTDI chip's bits as `options` puts the lines on them, with the
+/// loopback check's key.
+ProbeWiring ftdi_wiring(const FtdiOptions& options);
 
 /// "lptsend-probe VERSION: cable check on DESCRIPTION".
 std::string probe_title(const std::string& port_description);

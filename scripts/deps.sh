@@ -20,8 +20,12 @@ ensure_packages() {
     { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; }
 }
 
-BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev groff-base python3)
+# libftdi1-dev: the FTDI adapter (LPTSEND_PORT=ftdi); without it the build refuses ftdi:.
+BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev libftdi1-dev groff-base python3)
 # scripts/test's format check.
 CHECK_PACKAGES=(clang-format git)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The FTDI fixture under QEMU (scripts/qemu-ftdi-test): libftdi for the fake's
+# client, depmod for the kernel's modules.dep.
+QEMU_FTDI_PACKAGES=(libftdi1-dev qemu-system-x86 busybox-static cpio kmod)

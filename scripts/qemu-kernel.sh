@@ -83,3 +83,36 @@ fetch_debian_kernel_headers() {
   fi
   KERNEL_HEADERS=$headers_dir/root/usr/src/linux-headers-$release
 }
+
+# Prints the paths (below MODULES) of the modules named (e.g. dummy_hcd
+# usb_f_fs) and of every module they need, one per line, each after the
+# modules it needs, as MODULES/modules.dep gives them. Debian's package
+# ships no modules.dep, so depmod (kmod) makes it first. Fails the run
+# when a module is not in the package.
+kernel_modules_with_dependencies() {
+  local dep_file=$MODULES/modules.dep
+  if [ ! -f "$dep_file" ]; then
+    local version=${MODULES##*/}
+    local root=${MODULES%/lib/modules/*}
+    depmod -b "$root" "$version" ||
+      { echo "FAIL kernel: depmod -b $root $version failed (is kmod installed?)" >&2; exit 1; }
+  fi
+  awk -v wanted="$*" '
+    function name_of(path,    n) { n = path; sub(/.*\//, "", n); sub(/\.ko.*$/, "", n); gsub(/-/, "_", n); return n }
+    function visit(n,    count, parts, i) {
+      if (n in done) return
+      done[n] = 1
+      count = split(needs[n], parts, " ")
+      for (i = count; i >= 1; i--) visit(name_of(parts[i]))
+      print path[n]
+    }
+    { p = $1; sub(/:$/, "", p); n = name_of(p); path[n] = p; d = $0; sub(/^[^:]*:[ ]*/, "", d); needs[n] = d }
+    END {
+      count = split(wanted, names, " ")
+      for (i = 1; i <= count; i++) {
+        n = names[i]; gsub(/-/, "_", n)
+        if (!(n in path)) { print "FAIL kernel: module " names[i] " not in modules.dep" > "/dev/stderr"; exit 1 }
+        visit(n)
+      }
+    }' "$dep_file" || exit 1
+}

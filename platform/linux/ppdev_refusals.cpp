@@ -70,7 +70,8 @@ std::string exclusive_refused_advice() {
 std::string not_a_port_advice() {
   return "This device cannot drive single pins; it is not a parallel port that ppdev "
          "drives (a USB printer adapter such as /dev/usb/lp0 cannot be used): a "
-         "motherboard port or a PCI/PCIe card is needed";
+         "motherboard port or a PCI/PCIe card is needed, or GPIO lines (LPTSEND_PORT=gpio:...) "
+         "or an FTDI chip (LPTSEND_PORT=ftdi)";
 }
 
 /// The advice for a path that is there but is no ppdev device at all (a
