@@ -8,6 +8,7 @@ Prints one verdict line per check; exit status 0 only when all hold.
 import re
 import sys
 
+from qemu_checks import Checks
 from lptsend_vcd import Trace, TraceError, Write
 
 FAILED_LINE = " ! Failed to initialise link. Check the hardware."
@@ -30,15 +31,8 @@ BRING_UP = [8] + ([0, 2, 0] + exchange_writes(REQUEST)) * ATTEMPTS
 # lptsend-probe sets both outputs low, once.
 PROBE = [0]
 
-results = []
-
-
-def check(ok, what, detail=""):
-    results.append(ok)
-    line = ("PASS " if ok else "FAIL ") + what
-    if detail:
-        line += ": " + detail
-    print(line)
+CHECKS = Checks("qemu-test")
+check = CHECKS.check
 
 
 def guest_runs(text):
@@ -193,12 +187,7 @@ def main():
               f"{kernel_writes} writes of the kernel's port probing before, "
               f"{len(data_writes)} data writes in all; after the runs: {rest[:8]}")
 
-    failed = results.count(False)
-    if failed:
-        print(f"qemu-test: {failed} of {len(results)} checks FAILED")
-        return 1
-    print(f"qemu-test: all {len(results)} checks hold")
-    return 0
+    return CHECKS.verdict()
 
 
 if __name__ == "__main__":

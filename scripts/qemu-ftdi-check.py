@@ -18,6 +18,7 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qemu_checks import Checks  # noqa: E402
 from lptsend_vcd import Read, Trace, TraceError, Write  # noqa: E402
 
 ATTEMPTS = 8
@@ -56,7 +57,7 @@ LPTSEND_CASES = [
     ("lptsend-badreply", f"a wrong reply at the device's exchange {BAD_REPLY_AT} ends the run at that byte", 1,
      ["An error in the communication channel was detected"], {}),
     ("probe", "lptsend-probe over FTDI prints its reading; the loopback finds IN not wired", 0,
-     ["lptsend-probe 1.0.0: cable check on ftdi", "Inputs, status register 0x00:",
+     ["lptsend-probe 1.0.0: cable check on ftdi", "Input, status register 0x00:", "bit 2 (ADBUS2/RTS#)  data in",
       "IN stayed low: OUT is not wired to IN"], {}),
     ("loopback", "lptsend-probe with OUT wired to IN (--loopback): the samples line up as the adapter expects", 0,
      ["Loopback (OUT wired to IN): sent 10011101, IN read 10011101",
@@ -84,12 +85,8 @@ FTDI_SIO_REQUESTS = [
     ("read EEPROM word 0x0D (CBUS setup)", 0x90, 0x0000, 0x000D),
 ]
 
-results = []
-
-
-def check(ok, what, detail=""):
-    results.append(ok)
-    print(("PASS " if ok else "FAIL ") + what + (": " + detail if detail else ""))
+CHECKS = Checks("qemu-ftdi-test")
+check = CHECKS.check
 
 
 def info(text):
@@ -250,12 +247,7 @@ def main():
 
     check_lptsend(runs, fakes, times, traces, rootfs)
 
-    failed = results.count(False)
-    if failed:
-        print(f"qemu-ftdi-test: {failed} of {len(results)} checks FAILED")
-        return 1
-    print(f"qemu-ftdi-test: all {len(results)} checks hold")
-    return 0
+    return CHECKS.verdict()
 
 
 def lines_of(runs, name):
@@ -289,7 +281,10 @@ def check_lptsend(runs, fakes, times, traces, rootfs):
 
     for name, what, want_status, want_lines, least in LPTSEND_CASES:
         status, lines = runs.get(name, (None, []))
-        absent = [w for w in want_lines if not any(w in line for line in lines)]
+        # Reports are broken at blanks to fit the screen: a text is looked
+        # for in the lines joined again.
+        whole = " ".join(line.strip() for line in lines)
+        absent = [w for w in want_lines if w not in whole]
         fake = fakes.get(name, empty)
         short = {k: stat(fake, k) for k, v in least.items() if stat(fake, k) < v}
         check(status == want_status and not absent and not short, what + f" (status {want_status})",

@@ -21,6 +21,7 @@ import sys
 from dataclasses import dataclass
 from typing import Callable
 
+from qemu_checks import Checks
 from lptsend_vcd import Trace, TraceError, Write
 
 HOLDER = "lptsend-test-holder"
@@ -77,15 +78,8 @@ UPLOADS = [
     Upload("silent", 2, NO_LINK, 8, 0, "upload", lambda files: b"", linked=False),
 ]
 
-results = []
-
-
-def check(ok, what, detail=""):
-    results.append(ok)
-    line = ("PASS " if ok else "FAIL ") + what
-    if detail:
-        line += ": " + detail
-    print(line)
+CHECKS = Checks("qemu-gpio-test")
+check = CHECKS.check
 
 
 def guest_runs(text):
@@ -311,12 +305,7 @@ def main():
     check(unload is not None and unload.group(1) == "0", "the module unloads at the end",
           f"rmmod status {unload.group(1)}" if unload else "not tried")
 
-    failed = results.count(False)
-    if failed:
-        print(f"qemu-gpio-test: {failed} of {len(results)} checks FAILED")
-        return 1
-    print(f"qemu-gpio-test: all {len(results)} checks hold")
-    return 0
+    return CHECKS.verdict()
 
 
 if __name__ == "__main__":

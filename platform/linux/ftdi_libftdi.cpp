@@ -45,11 +45,13 @@ FtdiChip chip_of(ftdi_chip_type type) {
 std::string sysfs_name_of(libusb_device* device) {
   std::uint8_t ports[8];
   const int depth = libusb_get_port_numbers(device, ports, static_cast<int>(sizeof ports));
-  std::string name = std::to_string(libusb_get_bus_number(device));
+  std::string name = depth > 0 ? "" : "usb";
+  name += std::to_string(libusb_get_bus_number(device));
   for (int i = 0; i < depth; ++i) {
-    name += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+    name += i == 0 ? '-' : '.';
+    name += std::to_string(ports[i]);
   }
-  return depth > 0 ? name : "usb" + name;
+  return name;
 }
 
 class LibftdiCalls final : public FtdiCalls {
