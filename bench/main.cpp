@@ -25,8 +25,8 @@
 #include "bench/figures.h"
 #include "bench/process_figures.h"
 #include "bench/scratch_files.h"
-#include "bench/timing_figures.h"
 #include "bench/timing.h"
+#include "bench/timing_figures.h"
 #include "link/delay.h"
 #include "platform/linux/system_clock.h"
 

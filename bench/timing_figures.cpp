@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -180,18 +180,17 @@ void add_timing_figures(ScratchDir& scratch, const TimingFigureSetup& setup,
 
   const std::string file = scratch.random_file("unit-4KiB.bin", 4096);
   const std::string trace = scratch.path() + "/unit.vcd";
-  const ProcessRun run = run_process({setup.program, file},
-                                     {"LPTSEND_PORT=sim", "LPTSEND_UNIT=10us",
-                                      "LPTSEND_TRACE=" + trace},
-                                     false);
+  const ProcessRun run =
+      run_process({setup.program, file},
+                  {"LPTSEND_PORT=sim", "LPTSEND_UNIT=10us", "LPTSEND_TRACE=" + trace}, false);
   const std::vector<double> gaps = unit_gaps(trace);
   const double shortest = gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end());
   const double middle = gaps.empty() ? 0.0 : median(gaps);
   const bool met = run.exit_status == 0 && !gaps.empty() && shortest >= kSetUnitNs &&
                    middle <= kSetUnitNs * (1 + kBudget);
   figures.push_back({"8d LPTSEND_UNIT=10us, units in a trace of lptsend",
-                     format("%zu units: shortest %.0f ns, median %.0f ns (status %d)",
-                            gaps.size(), shortest, middle, run.exit_status),
+                     format("%zu units: shortest %.0f ns, median %.0f ns (status %d)", gaps.size(),
+                            shortest, middle, run.exit_status),
                      ">= 10000 ns, median <= 11000 ns", verdict_of(met)});
 }
 

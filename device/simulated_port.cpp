@@ -25,9 +25,9 @@ Status SimulatedPort::write_data(std::uint8_t value) {
 Status SimulatedPort::release() {
   if (!breaches_told_ && device_.breach_count() > 0) {
     breaches_told_ = true;
-    std::fprintf(stderr,
-                 "lptsend: wire-rule breaches seen by the simulated device: %lld, the first: %s\n",
-                 static_cast<long long>(device_.breach_count()), device_.breaches().front().c_str());
+    std::fprintf(
+        stderr, "lptsend: wire-rule breaches seen by the simulated device: %lld, the first: %s\n",
+        static_cast<long long>(device_.breach_count()), device_.breaches().front().c_str());
   }
   return record_ ? record_->finish() : std::nullopt;
 }

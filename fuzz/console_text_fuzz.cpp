@@ -40,9 +40,9 @@
 #include "fuzz/terminal_reader.h"
 #include "platform/console.h"
 #include "platform/console/cp437.h"
+#include "platform/console/screen_model.h"
 #include "platform/linux/terminal_capabilities.h"
 #include "platform/linux/terminal_console.h"
-#include "platform/console/screen_model.h"
 
 namespace {
 

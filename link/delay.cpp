@@ -35,7 +35,8 @@ std::int32_t DelayUnit::displayed_count(std::int32_t ips_count) {
 }
 
 std::int32_t DelayUnit::calibrate_delay(Clock& clock) {
-  const RunningTime::Reading before = running_ != nullptr ? running_->now() : RunningTime::Reading{};
+  const RunningTime::Reading before =
+      running_ != nullptr ? running_->now() : RunningTime::Reading{};
   const std::int32_t count_before = ips_count_;
   const float start = clock.clock_seconds();
   const float end_time =
@@ -44,9 +45,8 @@ std::int32_t DelayUnit::calibrate_delay(Clock& clock) {
     const float reading = clock.clock_seconds();
     // After midnight the clock starts again from 0; such a reading belongs
     // to the next day, so the window still closes after 0.2 s.
-    const double on_start_day = reading < start
-                                    ? static_cast<double>(reading) + kSecondsPerDay
-                                    : static_cast<double>(reading);
+    const double on_start_day = reading < start ? static_cast<double>(reading) + kSecondsPerDay
+                                                : static_cast<double>(reading);
     if (!(on_start_day < static_cast<double>(end_time))) break;
     ips_count_ = wrapping_add(ips_count_, 1);
   }
@@ -70,9 +70,9 @@ std::int32_t DelayUnit::calibrate_delay(Clock& clock) {
 
 std::int32_t DelayUnit::corrected_count(const Calibration& calibration) {
   const bool measured = calibration.window_ns > 0 && calibration.ran_ns > 0;
-  const double share =
-      measured ? static_cast<double>(calibration.ran_ns) / static_cast<double>(calibration.window_ns)
-               : 1.0;
+  const double share = measured ? static_cast<double>(calibration.ran_ns) /
+                                      static_cast<double>(calibration.window_ns)
+                                : 1.0;
   if (share >= kRanEnough || calibration.polls <= 0) return calibration.polls;
   const double scaled = std::nearbyint(static_cast<double>(calibration.polls) / share);
   return scaled >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(scaled);

@@ -15,7 +15,7 @@ Waveform exchange_waveform(std::int16_t byte_to_send) {
   for (int bit_index = 7; bit_index >= 0; --bit_index) {
     const std::int32_t weight = std::int32_t{1} << bit_index;
     const std::uint8_t data = (byte & weight) != 0 ? pins::kDataOut : 0;
-    waveform.add(data, 1);                                                  // clock low, data set up
+    waveform.add(data, 1);  // clock low, data set up
     waveform.add(static_cast<std::uint8_t>(data | pins::kClock), 1, true);  // clock high, sampled
     waveform.add(data, 1);                                                  // clock low, data held
   }

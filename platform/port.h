@@ -56,8 +56,8 @@ class Port {
   virtual Status play(const Waveform& waveform, std::int64_t unit_ns,
                       std::span<std::uint8_t> samples) {
     (void)waveform, (void)unit_ns, (void)samples;
-    return PlatformError{ErrorCode::DeviceIoError,
-                         "playing a waveform on " + describe() + ": this adapter drives pins one by one"};
+    return PlatformError{ErrorCode::DeviceIoError, "playing a waveform on " + describe() +
+                                                       ": this adapter drives pins one by one"};
   }
 
   /// The link has measured its delay unit: `unit_ns` nanoseconds, timed

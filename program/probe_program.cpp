@@ -168,7 +168,8 @@ int run_probe_program(int argc, char** argv) {
     return 64;
   }
 
-  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain("lptsend-probe", {PortUser::Probe, "", ""});
+  std::unique_ptr<SystemSession> started =
+      SystemSession::start_or_explain("lptsend-probe", {PortUser::Probe, "", ""});
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
   SystemSession& system = *started;
   // The live display's pause is its check point: a signal ends the run or

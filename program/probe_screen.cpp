@@ -50,10 +50,10 @@ ProbeLine gpio_line(const GpioLineName& line, const char* use, int bit) {
 /// "bit 2 (ADBUS2/RTS#)": the chip's bit, and its pin names on an FT232H
 /// and an FT232R.
 ProbeLine ftdi_line(const FtdiPin& pin, const char* use, int bit) {
-  static const char* const kFt232rNames[] = {"TXD", "RXD", "RTS#", "CTS#",
+  static const char* const kFt232rNames[] = {"TXD",  "RXD",  "RTS#", "CTS#",
                                              "DTR#", "DSR#", "DCD#", "RI#"};
-  const std::string place = "bit " + std::to_string(pin.bit) + " (ADBUS" +
-                            std::to_string(pin.bit) + "/" + kFt232rNames[pin.bit & 7] + ")";
+  const std::string place = "bit " + std::to_string(pin.bit) + " (ADBUS" + std::to_string(pin.bit) +
+                            "/" + kFt232rNames[pin.bit & 7] + ")";
   return {place, use, bit, pin.inverted, pin.inverted ? "inverted (~)" : ""};
 }
 

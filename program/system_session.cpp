@@ -120,7 +120,7 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
 }
 
 std::unique_ptr<SystemSession> SystemSession::start_or_explain(const char* program,
-                                                              const SessionRequest& request) {
+                                                               const SessionRequest& request) {
   Result<std::unique_ptr<SystemSession>> started = start(request);
   if (started.ok()) return std::move(started.value());
   std::fprintf(stderr, "%s: %s (%s)\n", program, error_label(started.error()),

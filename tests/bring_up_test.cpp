@@ -8,8 +8,8 @@
 #include "fakes/fake_port.h"
 #include "fakes/rig.h"
 #include "link/bring_up.h"
-#include "upload/bring_up_screen.h"
 #include "platform/port.h"
+#include "upload/bring_up_screen.h"
 
 namespace lpt {
 namespace {
@@ -99,8 +99,7 @@ TEST(BringUp, KeyWaitingAtTheFailureEndsTheWaitAndIsTaken) {
   AnsweringPort device({});
   Rig rig(device.port);
   for (int i = 0; i < 9; ++i) rig.keyboard.type("x");  // eight polls take eight
-  EXPECT_EQ(rig.run([&] { bring_up_on_screen(rig.run_context); }),
-            ExitStatus::LinkFailed);
+  EXPECT_EQ(rig.run([&] { bring_up_on_screen(rig.run_context); }), ExitStatus::LinkFailed);
   EXPECT_EQ(rig.keyboard.waiting(), 0u);
 }
 

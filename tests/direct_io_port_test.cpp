@@ -63,8 +63,8 @@ struct DirectIoFixture : ::testing::Test {
   std::unique_ptr<Port> make(std::uint16_t base = 0x378, int permit_errno = 0) {
     identity.log = &log;
     return make_direct_io_port(base,
-                                  std::make_unique<FakePortInstructions>(log, permit_errno, 0xD8),
-                                  std::make_unique<FakeIdentity>(identity));
+                               std::make_unique<FakePortInstructions>(log, permit_errno, 0xD8),
+                               std::make_unique<FakeIdentity>(identity));
   }
   std::vector<std::string> log;
   IdentityState identity;
@@ -184,9 +184,9 @@ TEST_F(DirectIoFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
       std::unique_ptr<Port> port;
       EXPECT_TRUE(testing::passes_across_stop_and_continue(
           [&] {
-            port = make_direct_io_port(
-                0x378, std::make_unique<SignalAtWrite>(write, after, lines_at_exit),
-                std::make_unique<FakeIdentity>(identity));
+            port = make_direct_io_port(0x378,
+                                       std::make_unique<SignalAtWrite>(write, after, lines_at_exit),
+                                       std::make_unique<FakeIdentity>(identity));
             return !port->open() && !port->write_data(3);
           },
           [&] {

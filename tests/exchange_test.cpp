@@ -149,7 +149,10 @@ TEST(LinkPort, AnAdapterFailureEndsTheRunWithTheFailureReported) {
     const char* what;
     std::function<void(testing::FakePort&)> refuse;
   } cases[] = {
-      {"open", [](testing::FakePort& p) { p.open_error = PlatformError{ErrorCode::PermissionDenied, "o"}; }},
+      {"open",
+       [](testing::FakePort& p) {
+         p.open_error = PlatformError{ErrorCode::PermissionDenied, "o"};
+       }},
       {"write 5",
        [](testing::FakePort& p) {
          p.write_error = PlatformError{ErrorCode::DeviceIoError, "w"};

@@ -397,8 +397,9 @@ TEST_F(PpdevFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
       std::unique_ptr<Port> port;
       EXPECT_TRUE(testing::passes_across_stop_and_continue(
           [&] {
-            port = make_ppdev_port_on("/dev/parport0", false, std::make_unique<SignalAtWrite>(
-                                                              calls, write, after, lines_at_exit));
+            port = make_ppdev_port_on(
+                "/dev/parport0", false,
+                std::make_unique<SignalAtWrite>(calls, write, after, lines_at_exit));
             return !port->open() && !port->write_data(3);
           },
           [&] {

@@ -113,7 +113,10 @@ TEST(ProbeLoopback, TheProbeOverFtdiShowsTheCheckAndKeyLRepeatsIt) {
     LinkPort port(*adapter, rig.errors);
     int pauses = 0;
     const ProbeWiring wiring = ftdi_wiring(FtdiOptions{});
-    ProbeServices services{rig.console, rig.keyboard, port, "ftdi",
+    ProbeServices services{rig.console,
+                           rig.keyboard,
+                           port,
+                           "ftdi",
                            [&] {
                              ++pauses;
                              if (pauses == 1) {

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "fakes/simulated_cable.h"
 #include "fakes/fake_signal_checks.h"
 #include "fakes/memory_files.h"
 #include "fakes/rig.h"
+#include "fakes/simulated_cable.h"
 #include "link/bring_up.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/output_sink.h"

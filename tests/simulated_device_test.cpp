@@ -9,9 +9,9 @@
 #include "device/simulated_device.h"
 #include "fakes/rig.h"
 #include "fakes/simulated_cable.h"
-#include "upload/bring_up_screen.h"
-#include "platform/port.h"
 #include "platform/console/text.h"
+#include "platform/port.h"
+#include "upload/bring_up_screen.h"
 #include "upload/transfer.h"
 
 namespace lpt {
@@ -239,8 +239,7 @@ TEST(SimulatedDevice, TransferOfAFileChecksTheDevicesRepliesAndTheDeviceKeepsThe
     ASSERT_FALSE(sim.rig.files.open_binary("DATA.BIN"));
     ASSERT_TRUE(sim.bring_up());
 
-    EXPECT_EQ(sim.rig.run([&] { transfer_file(sim.rig.run_context); }),
-              c.status);
+    EXPECT_EQ(sim.rig.run([&] { transfer_file(sim.rig.run_context); }), c.status);
     if (c.status == ExitStatus::Completed) {
       std::vector<std::uint8_t> expected = file;
       expected.push_back(0x00);  // the closing exchange

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/save_file.h"
 #include "device/simulated_port.h"
 #include "fakes/fake_port.h"
 #include "fakes/rig.h"
+#include "platform/linux/emergency.h"
+#include "platform/linux/save_file.h"
 #include "program/port_setup.h"
 #include "upload/bring_up_screen.h"
-#include "platform/linux/emergency.h"
 
 namespace lpt {
 namespace {
@@ -84,8 +84,7 @@ TEST_F(SaveFileTest, ReleaseWritesEveryByteReceivedOnceLinkedExactlyOnce) {
 }
 
 TEST_F(SaveFileTest, ReleaseWithoutOpenOrWithoutSaveDoesNothing) {
-  Result<std::unique_ptr<Port>> unopened =
-      sim_port("save=" + path("never.bin"));
+  Result<std::unique_ptr<Port>> unopened = sim_port("save=" + path("never.bin"));
   ASSERT_TRUE(unopened.ok());
   unopened.value()->release();
   EXPECT_FALSE(std::filesystem::exists(path("never.bin")));

@@ -212,8 +212,7 @@ TEST(TransferFile, CountsEveryStepOfFilesPastSinglePrecision) {
   rig.files.add_generated("BIG.BIN", size,
                           [](std::int64_t p) { return static_cast<std::uint8_t>(p | 1); });
   ASSERT_FALSE(rig.files.open_binary("BIG.BIN"));
-  EXPECT_EQ(rig.run([&] { transfer_file(rig.run_context); }),
-            ExitStatus::Completed);
+  EXPECT_EQ(rig.run([&] { transfer_file(rig.run_context); }), ExitStatus::Completed);
   EXPECT_EQ(device.exchanges, size + 1);
   EXPECT_EQ(last, 0x00);
 }

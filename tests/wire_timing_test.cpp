@@ -53,8 +53,8 @@ TEST(Calibration, AWindowTheProgramRanTooLittleOfCountsWhatItWouldHaveAlone) {
       {"beside one busy process", kWindow / 2, 0, 1, 1, 200000, true},
       {"beside two", kWindow / 3, 0, 2, 2, 300000, true},
       {"its processor stolen half the time", kWindow, kWindow / 2, 3, 3, 200000, true},
-      {"moved to another processor: its steal is not compared", kWindow, kWindow / 2, 3, 4,
-       100000, false},
+      {"moved to another processor: its steal is not compared", kWindow, kWindow / 2, 3, 4, 100000,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,8 +122,8 @@ TEST(DelayUnitOfASetLength, WaitsOnTheMonotonicClockNeverLess) {
 TEST(UnitSetting, ALengthWithItsUnitOrARefusalThatSaysWhy) {
   struct Case {
     const char* setting;
-    std::int64_t ns;     // when accepted
-    const char* says;    // when refused
+    std::int64_t ns;   // when accepted
+    const char* says;  // when refused
   } cases[] = {
       {nullptr, 0, nullptr},
       {"", 0, nullptr},

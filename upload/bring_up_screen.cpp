@@ -29,9 +29,9 @@ class BringUpScreen final : public BringUpSteps {
   }
   void calibrating() override { console_.print_line("Calculating Bogus IPS..."); }
   void calibrated(const CalibrationShown& calibration) override {
-    console_.print_line(
-        std::string(" ") + std::string(kBlockGlyph) + " Bogus IPS count:" +
-        trim_right(number_text(DelayUnit::displayed_count(calibration.ips_count))) + "K");
+    console_.print_line(std::string(" ") + std::string(kBlockGlyph) + " Bogus IPS count:" +
+                        trim_right(number_text(DelayUnit::displayed_count(calibration.ips_count))) +
+                        "K");
     if (calibration.short_unit_ns > 0) {
       console_.print_line(slow_clock_line(calibration));
       // The line above moved the handshake's row, and the bar with it.
@@ -58,12 +58,12 @@ class BringUpScreen final : public BringUpSteps {
   /// LPTSEND_UNIT=10us": at most 80 columns, whatever the figures.
   static std::string slow_clock_line(const CalibrationShown& calibration) {
     char text[96];
-    std::snprintf(text, sizeof text,
-                  " ! Slow clock (%lld ns a read): delay unit only %.1f us; set "
-                  "LPTSEND_UNIT=10us",
-                  static_cast<long long>(std::min<std::int64_t>(calibration.slow_poll_ns, 99999)),
-                  static_cast<double>(std::min<std::int64_t>(calibration.short_unit_ns, 999999)) /
-                      1000.0);
+    std::snprintf(
+        text, sizeof text,
+        " ! Slow clock (%lld ns a read): delay unit only %.1f us; set "
+        "LPTSEND_UNIT=10us",
+        static_cast<long long>(std::min<std::int64_t>(calibration.slow_poll_ns, 99999)),
+        static_cast<double>(std::min<std::int64_t>(calibration.short_unit_ns, 999999)) / 1000.0);
     return text;
   }
 

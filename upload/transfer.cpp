@@ -27,9 +27,9 @@ std::int64_t length_or_report(UploadRun& run) {
 
 [[noreturn]] void report_shrunk(UploadRun& run, std::int64_t position, std::int64_t expected) {
   run.errors.report({ErrorCode::InputPastEndOfFile,
-                          "reading " + run.platform.files.open_name() + ": the file ended at byte " +
-                              std::to_string(position) + " of " + std::to_string(expected) +
-                              "; it became shorter while it was sent"});
+                     "reading " + run.platform.files.open_name() + ": the file ended at byte " +
+                         std::to_string(position) + " of " + std::to_string(expected) +
+                         "; it became shorter while it was sent"});
 }
 
 }  // namespace

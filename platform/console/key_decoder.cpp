@@ -85,7 +85,7 @@ ScanCode alt_key_scan(std::uint8_t key) {
                                         : static_cast<ScanCode>(first + static_cast<int>(at));
   };
   for (const auto& [row, first] : {std::pair{kTopRow, 16}, std::pair{kMiddleRow, 30},
-                                  std::pair{kBottomRow, 44}, std::pair{kDigits, 120}}) {
+                                   std::pair{kBottomRow, 44}, std::pair{kDigits, 120}}) {
     if (const ScanCode scan = in_row(row, first); scan != ScanCode::Unknown) return scan;
   }
   return ScanCode::Unknown;

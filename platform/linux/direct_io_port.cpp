@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux/held_lines.h"
 #include "platform/console/text.h"
+#include "platform/linux/held_lines.h"
 
 namespace lpt {
 
@@ -95,7 +95,8 @@ class DirectIoPort final : public Port, private HeldLines::Raw {
   }
 
   Status not_open() const {
-    return PlatformError{ErrorCode::DeviceIoError, "using " + describe() + ": the port is not open"};
+    return PlatformError{ErrorCode::DeviceIoError,
+                         "using " + describe() + ": the port is not open"};
   }
 
   const std::uint16_t base_;

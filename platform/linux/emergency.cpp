@@ -3,11 +3,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <vector>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
+#include <vector>
 
 namespace lpt {
 

@@ -135,11 +135,11 @@ class LibftdiCalls final : public FtdiCalls {
 
   std::string interface_driver(const FtdiDevice& device, int interface_index) override {
     const std::string dir = "/sys/bus/usb/devices/" + device.sysfs_name;
-    std::string configuration = "1";
+    int configuration = 1;
     std::ifstream value(dir + "/bConfigurationValue");
-    if (!(value >> configuration)) configuration = "1";
-    const std::string link =
-        dir + ":" + configuration + "." + std::to_string(interface_index) + "/driver";
+    if (!(value >> configuration)) configuration = 1;
+    const std::string link = dir + ":" + std::to_string(configuration) + "." +
+                             std::to_string(interface_index) + "/driver";
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
     if (length <= 0) return "";

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/linux/open_retrying.h"
 #include "platform/linux/device_node.h"
+#include "platform/linux/open_retrying.h"
 
 namespace lpt {
 

@@ -70,8 +70,7 @@ const char* gpio_role_name(GpioRole role) {
 
 Result<GpioOptions> parse_gpio_options(std::string_view text) {
   const std::size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos)
-    return refused(text, "the chip and the lines are missing");
+  if (colon == std::string_view::npos) return refused(text, "the chip and the lines are missing");
   GpioOptions options;
   options.chip = std::string(text.substr(0, colon));
   if (options.chip.empty()) return refused(text, "the chip is missing");
@@ -90,7 +89,7 @@ Result<GpioOptions> parse_gpio_options(std::string_view text) {
       const std::optional<GpioBias> bias = bias_named(value);
       if (!bias) {
         return refused(text,
-                           "bias=" + std::string(value) + " is not pull-up, pull-down or disable");
+                       "bias=" + std::string(value) + " is not pull-up, pull-down or disable");
       }
       options.bias = *bias;
       bias_given = true;
@@ -101,12 +100,12 @@ Result<GpioOptions> parse_gpio_options(std::string_view text) {
     line.name = std::string(item.substr(line.active_low ? 1 : 0));
     if (lines == options.lines.size()) {
       return refused(text, line.name.empty() ? "an empty item after the three lines"
-                                                 : "more than three lines ('" + std::string(item) +
-                                                       "' would be a fourth)");
+                                             : "more than three lines ('" + std::string(item) +
+                                                   "' would be a fourth)");
     }
     if (line.name.empty()) {
       return refused(text, "the " + std::string(gpio_role_name(static_cast<GpioRole>(lines))) +
-                                   " line is empty");
+                               " line is empty");
     }
     if (line.is_offset() && !offset_of(line.name)) {
       return refused(text, "line offset " + line.name + " is too large");
@@ -114,15 +113,15 @@ Result<GpioOptions> parse_gpio_options(std::string_view text) {
     for (std::size_t before = 0; before < lines; ++before) {
       if (same_line(options.lines[before], line)) {
         return refused(text, "line " + line.name + " is named twice (" +
-                                     gpio_role_name(static_cast<GpioRole>(before)) + " and " +
-                                     gpio_role_name(static_cast<GpioRole>(lines)) + ")");
+                                 gpio_role_name(static_cast<GpioRole>(before)) + " and " +
+                                 gpio_role_name(static_cast<GpioRole>(lines)) + ")");
       }
     }
     options.lines[lines++] = line;
   }
   if (lines < options.lines.size()) {
-    return refused(text, "three lines are needed, OUT, CLOCK and IN, and " +
-                                 std::to_string(lines) + (lines == 1 ? " is" : " are") + " given");
+    return refused(text, "three lines are needed, OUT, CLOCK and IN, and " + std::to_string(lines) +
+                             (lines == 1 ? " is" : " are") + " given");
   }
   return options;
 }

@@ -4,8 +4,8 @@ namespace lpt {
 
 Status HeldLines::start(const std::string& what) {
   held_.store(true);
-  actions_ = SignalActions(this, {&HeldLines::on_emergency, &HeldLines::on_stop, &HeldLines::on_resume},
-                           what);
+  actions_ = SignalActions(
+      this, {&HeldLines::on_emergency, &HeldLines::on_stop, &HeldLines::on_resume}, what);
   if (actions_.status()) {
     held_.store(false);
     return actions_.status();

@@ -41,11 +41,11 @@ KeyboardTerminalMode::KeyboardTerminalMode(int fd) : fd_(fd) {
   keyboard_mode_.c_cc[VMIN] = 1;
   keyboard_mode_.c_cc[VTIME] = 0;
   // Registered before the change, so that no signal can leave it behind.
-  actions_ = SignalActions(this,
-                           {&KeyboardTerminalMode::restore_action,
-                            &KeyboardTerminalMode::restore_action,
-                            &KeyboardTerminalMode::resume_action},
-                           "the keyboard's terminal mode");
+  actions_ =
+      SignalActions(this,
+                    {&KeyboardTerminalMode::restore_action, &KeyboardTerminalMode::restore_action,
+                     &KeyboardTerminalMode::resume_action},
+                    "the keyboard's terminal mode");
   if (actions_.status()) return;
   if (may_take_terminal(fd_)) apply_keyboard_mode();
 }

@@ -61,13 +61,13 @@ Result<int> OutputGuard::open_for_writing(const std::string& path, mode_t mode,
                          "); nothing was written to it. Name another file");
     }
   }
-  const bool terminal = S_ISCHR(opened.st_mode) &&
-                        std::find(terminals_.begin(), terminals_.end(), opened.st_rdev) !=
-                            terminals_.end();
+  const bool terminal = S_ISCHR(opened.st_mode) && std::find(terminals_.begin(), terminals_.end(),
+                                                             opened.st_rdev) != terminals_.end();
   if (terminal) {
     (void)::close(fd);
-    return bad_setting(setting + ": that is the terminal the program shows its screen on; name "
-                                 "a file");
+    return bad_setting(setting +
+                       ": that is the terminal the program shows its screen on; name "
+                       "a file");
   }
   if (S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) {
     const int e = errno;

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 
-#include "platform/linux/open_retrying.h"
 #include "platform/linux/device_node.h"
+#include "platform/linux/open_retrying.h"
 
 namespace lpt {
 

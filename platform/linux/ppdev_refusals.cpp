@@ -79,8 +79,8 @@ std::string not_a_port_advice() {
 std::string no_port_at_all(const std::string& path, const DeviceNode& node) {
   if (!node.found || (S_ISCHR(node.mode) && node.major == kPpdevMajor)) return "";
   if (S_ISCHR(node.mode)) {
-    return path + " is a character device of another driver (major " +
-           std::to_string(node.major) + "), not a parallel port. " + not_a_port_advice();
+    return path + " is a character device of another driver (major " + std::to_string(node.major) +
+           "), not a parallel port. " + not_a_port_advice();
   }
   return path + " is " + file_kind(node.mode) +
          ", not a parallel port: name a ppdev device such as /dev/parport0 (ls /dev/parport* "
@@ -93,8 +93,8 @@ bool is_unknown_request(int e) { return e == ENOTTY || e == EINVAL; }
 
 PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& device_path,
                             const DeviceNode& node, bool default_port) {
-  const std::string what = std::string(operation(step)) + " " + device_path + ": " +
-                           std::strerror(errno_value) + ". ";
+  const std::string what =
+      std::string(operation(step)) + " " + device_path + ": " + std::strerror(errno_value) + ". ";
   const bool setting_up = step != PpdevStep::WriteData && step != PpdevStep::ReadStatus;
 
   if (setting_up) {
@@ -112,8 +112,7 @@ PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& 
         return {ErrorCode::DeviceUnavailable, what + advice};
       }
       case EACCES:
-      case EPERM:
-        return {ErrorCode::PermissionDenied, what + permission_advice(device_path, node)};
+      case EPERM: return {ErrorCode::PermissionDenied, what + permission_advice(device_path, node)};
       case EBUSY: return {ErrorCode::DeviceUnavailable, what + busy_advice()};
       default: break;
     }

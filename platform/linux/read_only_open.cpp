@@ -111,7 +111,8 @@ const char* file_kind(mode_t mode) {
 }
 
 Result<ReadOnlyFile> open_read_only(std::string_view name, std::string_view typed) {
-  const bool other_case = !typed.empty() && typed != name && equal_ignoring_ascii_case(typed, name) &&
+  const bool other_case = !typed.empty() && typed != name &&
+                          equal_ignoring_ascii_case(typed, name) &&
                           typed.find('\0') == std::string_view::npos;
   if (other_case) {
     const std::string as_typed(typed);

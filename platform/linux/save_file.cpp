@@ -85,8 +85,8 @@ bool SaveFile::write_gathered(int fd, const std::uint8_t* chunk, std::size_t siz
                               std::int64_t offset) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t written =
-        ::pwrite(fd, chunk + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    const ssize_t written = ::pwrite(fd, chunk + done, size - done,
+                                     static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (written < 0 && errno == EINTR) continue;
     if (written == 0) errno = EIO;
     if (written <= 0) return false;

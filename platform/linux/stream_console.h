@@ -8,8 +8,8 @@
 
 #include "platform/console.h"
 #include "platform/console/cp437.h"
-#include "platform/linux/output_sink.h"
 #include "platform/console/screen_model.h"
+#include "platform/linux/output_sink.h"
 
 namespace lpt {
 

@@ -1,8 +1,8 @@
 // The time of day from the system: the local time read once, then advanced
 // by CLOCK_MONOTONIC at every reading.
 
-#include "platform/linux/open_retrying.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/open_retrying.h"
 
 #include <fcntl.h>
 #include <sched.h>

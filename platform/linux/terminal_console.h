@@ -13,11 +13,11 @@
 
 #include "platform/console.h"
 #include "platform/console/cp437.h"
+#include "platform/console/screen_cells.h"
+#include "platform/console/screen_model.h"
 #include "platform/linux/output_sink.h"
 #include "platform/linux/signal_actions.h"
 #include "platform/linux/terminal_capabilities.h"
-#include "platform/console/screen_cells.h"
-#include "platform/console/screen_model.h"
 
 namespace lpt {
 

@@ -43,8 +43,9 @@ class TracePort final : public Port {
   Status open() override {
     if (fd_.load() >= 0) return std::nullopt;
     if (Status failed = inner_->open()) return failed;
-    Result<int> opened = guard_.open_for_writing(path_, 0666, "opening the signal trace " + path_ + " (LPTSEND_TRACE)",
-                                                 "LPTSEND_TRACE=" + path_, signals_);
+    Result<int> opened = guard_.open_for_writing(
+        path_, 0666, "opening the signal trace " + path_ + " (LPTSEND_TRACE)",
+        "LPTSEND_TRACE=" + path_, signals_);
     if (!opened.ok()) {
       (void)inner_->release();
       return opened.error();
@@ -346,9 +347,7 @@ class TracePort final : public Port {
     const auto [end, ignored] = std::to_chars(out + at, out + 32, time);
     at = static_cast<std::size_t>(end - out);
     out[at++] = '\n';
-    const auto line = [&](char id) {
-      out[at++] = '0', out[at++] = id, out[at++] = '\n';
-    };
+    const auto line = [&](char id) { out[at++] = '0', out[at++] = id, out[at++] = '\n'; };
     if ((data & pins::kDataOut) != 0) line(kDataOutId);
     if ((data & pins::kClock) != 0) line(kClockId);
     for (const char c : std::string_view("b00000000 #\n")) out[at++] = c;

@@ -20,8 +20,8 @@
 
 #include "platform/clock.h"
 #include "platform/linux/output_guard.h"
-#include "platform/signal_checks.h"
 #include "platform/port.h"
+#include "platform/signal_checks.h"
 
 namespace lpt {
 
@@ -31,12 +31,11 @@ namespace lpt {
 /// path that cannot be opened, or must not be written, fails open() with the
 /// inner port released. An open or write of the trace that blocks until a
 /// signal comes (a FIFO or pipe nobody reads) is a check point of `signals`
-/// (not owned, may be null) until the release: the run may end there. The dump is buffered in memory (no system call per
-/// access) and written out when the buffer fills, at release() and when a
-/// signal ends the run. A failed write fails the access that caused it; a
-/// failure at release() goes to standard error. At release(), after a last
-/// write that was not 0, one more record shows the data lines going low as
-/// the inner port leaves them.
+/// (not owned, may be null) until the release: the run may end there. The dump is buffered in
+/// memory (no system call per access) and written out when the buffer fills, at release() and when
+/// a signal ends the run. A failed write fails the access that caused it; a failure at release()
+/// goes to standard error. At release(), after a last write that was not 0, one more record shows
+/// the data lines going low as the inner port leaves them.
 std::unique_ptr<Port> make_trace_port(std::unique_ptr<Port> inner, std::string path,
                                       std::unique_ptr<MonotonicClock> clock,
                                       const OutputGuard* guard = nullptr,

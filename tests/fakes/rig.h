@@ -31,7 +31,8 @@ struct Rig {
   /// `port` is not owned. The clock ends the calibration at once, so
   /// ips_count is 0 and every delay unit is one step.
   explicit Rig(Port& port, std::string command_tail = "")
-      : link_port(port, errors), link(link_port, delay),
+      : link_port(port, errors),
+        link(link_port, delay),
         run_context{platform, link, delay, termination, errors, std::move(command_tail)} {}
 
   /// Runs `body` until the run ends; gives the status it ended with.

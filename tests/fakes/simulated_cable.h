@@ -33,7 +33,8 @@ class MemoryRecord final : public ByteFile {
 class SimulatedCable {
  public:
   explicit SimulatedCable(const SimOptions& options = {})
-      : record_(new MemoryRecord), device_port_(options, "sim", std::unique_ptr<ByteFile>(record_)) {
+      : record_(new MemoryRecord),
+        device_port_(options, "sim", std::unique_ptr<ByteFile>(record_)) {
     port.target = &device_port_;
   }
   SimulatedCable(const SimulatedCable&) = delete;

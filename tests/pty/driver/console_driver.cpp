@@ -31,8 +31,8 @@
 #include <thread>
 
 #include "platform/linux/system_signal_checks.h"
-#include "upload/termination.h"
 #include "program/system_session.h"
+#include "upload/termination.h"
 
 namespace {
 

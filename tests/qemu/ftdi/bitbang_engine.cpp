@@ -11,7 +11,8 @@ constexpr std::uint16_t kPowerOnDivisor = 0x4138;
 
 BitBangEngine::Clock::duration ticks_duration(std::size_t ticks, double ticks_per_second) {
   const double seconds = static_cast<double>(ticks) / ticks_per_second;
-  return std::chrono::duration_cast<BitBangEngine::Clock::duration>(std::chrono::duration<double>(seconds));
+  return std::chrono::duration_cast<BitBangEngine::Clock::duration>(
+      std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
@@ -19,7 +20,8 @@ BitBangEngine::Clock::duration ticks_duration(std::size_t ticks, double ticks_pe
 BitBangEngine::BitBangEngine(const ChipModel& chip, LinkDevice& device)
     : chip_(chip), device_(device), baud_(decode_baud(chip, kPowerOnDivisor, 0)) {}
 
-bool BitBangEngine::take_out_packet(const std::uint8_t* data, std::size_t size, std::size_t packet_limit) {
+bool BitBangEngine::take_out_packet(const std::uint8_t* data, std::size_t size,
+                                    std::size_t packet_limit) {
   std::unique_lock lock(mutex_);
   ++counters_.out_packets;
   counters_.out_bytes += size;
@@ -57,8 +59,8 @@ bool BitBangEngine::take_out_packet(const std::uint8_t* data, std::size_t size, 
     // The hook only signals a thread, so it may run under the lock.
     if (sampled && status_only_queued_ && withdraw_hook_) withdraw_hook_();
     room_.wait(lock, [&] {
-      return stopping_ || samples_.size() < chip_.chip_to_host_fifo || generation != out_purge_generation_ ||
-             mode_ != kModeSync;
+      return stopping_ || samples_.size() < chip_.chip_to_host_fifo ||
+             generation != out_purge_generation_ || mode_ != kModeSync;
     });
     if (stopping_) return false;
     if (generation != out_purge_generation_) {

@@ -18,12 +18,15 @@ namespace {
 
 void do_nothing(int) {}
 
-bool host_went_away(int error) { return error == ESHUTDOWN || error == ECONNRESET || error == ENODEV; }
+bool host_went_away(int error) {
+  return error == ESHUTDOWN || error == ECONNRESET || error == ENODEV;
+}
 
 /// Interrupts `thread`'s blocking call; a thread that has just left is no error.
 void wake(pthread_t thread) {
   const int error = ::pthread_kill(thread, kWakeSignal);
-  if (error != 0 && error != ESRCH) std::fprintf(stderr, "fake_ft232h: pthread_kill: %s\n", std::strerror(error));
+  if (error != 0 && error != ESRCH)
+    std::fprintf(stderr, "fake_ft232h: pthread_kill: %s\n", std::strerror(error));
 }
 
 }  // namespace
@@ -34,7 +37,8 @@ void install_wake_handler() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: the blocked call must return
   if (::sigaction(kWakeSignal, &action, nullptr) != 0) {
-    throw std::runtime_error(std::string("installing the SIGUSR2 handler: ") + std::strerror(errno));
+    throw std::runtime_error(std::string("installing the SIGUSR2 handler: ") +
+                             std::strerror(errno));
   }
 }
 

@@ -36,13 +36,15 @@ int open_signal_fd() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : {SIGTERM, SIGINT, SIGUSR1}) sigaddset(&set, signal);
-  if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) throw std::runtime_error("blocking the signals failed");
+  if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+    throw std::runtime_error("blocking the signals failed");
   const int fd = ::signalfd(-1, &set, SFD_CLOEXEC);
   if (fd < 0) throw std::runtime_error(std::string("signalfd: ") + std::strerror(errno));
   return fd;
 }
 
-void write_files(const FakeOptions& options, const BitBangEngine& engine, const ReportExtras& extras) {
+void write_files(const FakeOptions& options, const BitBangEngine& engine,
+                 const ReportExtras& extras) {
   write_report(options.stats_path, engine, extras);
   if (!options.save_path.empty()) write_received(options.save_path, engine);
 }
@@ -63,8 +65,8 @@ int run(const FakeOptions& options) {
   EndpointThreads threads(function.in_endpoint(), function.out_endpoint(), engine);
   threads.start();
   gadget.bind(options.udc);
-  std::fprintf(stderr, "fake_ft232h: %s %04x:%04x serial %s bound; waiting for the host\n", options.chip.name,
-               0x0403, options.chip.product_id, options.serial.c_str());
+  std::fprintf(stderr, "fake_ft232h: %s %04x:%04x serial %s bound; waiting for the host\n",
+               options.chip.name, 0x0403, options.chip.product_id, options.serial.c_str());
 
   bool running = true;
   while (running) {
@@ -91,7 +93,8 @@ int run(const FakeOptions& options) {
   threads.stop();
   function.close();
   gadget.remove();
-  if (::close(signals) != 0) throw std::runtime_error(std::string("closing the signalfd: ") + std::strerror(errno));
+  if (::close(signals) != 0)
+    throw std::runtime_error(std::string("closing the signalfd: ") + std::strerror(errno));
   return 0;
 }
 

@@ -15,8 +15,9 @@ int parse_number(std::string_view text, int low, int high, std::string_view opti
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
-    throw std::invalid_argument(std::string(option) + " takes a whole number from " + std::to_string(low) + " to " +
-                                std::to_string(high) + ", not \"" + std::string(text) + "\"");
+    throw std::invalid_argument(std::string(option) + " takes a whole number from " +
+                                std::to_string(low) + " to " + std::to_string(high) + ", not \"" +
+                                std::string(text) + "\"");
   }
   return value;
 }
@@ -26,7 +27,8 @@ PinMap parse_pins(std::string_view text) {
   int numbers[3];
   for (int i = 0; i < 3; ++i) {
     const std::size_t comma = i < 2 ? text.find(',') : text.size();
-    if (comma == std::string_view::npos) throw std::invalid_argument("--pins takes OUT,CLOCK,IN, e.g. 0,1,2");
+    if (comma == std::string_view::npos)
+      throw std::invalid_argument("--pins takes OUT,CLOCK,IN, e.g. 0,1,2");
     numbers[i] = parse_number(text.substr(0, comma), 0, 7, "--pins");
     text.remove_prefix(std::min(comma + 1, text.size()));
   }
@@ -42,7 +44,9 @@ std::string fake_usage() {
   return "usage: fake_ft232h [OPTION]...\n"
          "Poses as an FTDI chip in synchronous bit-bang mode on a USB gadget (configfs +\n"
          "FunctionFS), with the link's device on three of its pins.\n"
-         "  --chip=NAME          " + chip_names() + " (default ft232h)\n"
+         "  --chip=NAME          " +
+         chip_names() +
+         " (default ft232h)\n"
          "  --serial=TEXT        serial number string (default LPT0001)\n"
          "  --manufacturer=TEXT  (default FTDI)   --product=TEXT (default: \"FT232H fake\")\n"
          "  --pins=OUT,CLOCK,IN  the link's pins on the bit-bang port (default 0,1,2)\n"
@@ -79,11 +83,13 @@ FakeOptions parse_fake_options(int argc, char** argv) {
     } else if (name == "--chip") {
       need_value();
       const auto chip = chip_named(value);
-      if (!chip) throw std::invalid_argument("--chip takes one of " + chip_names() + ", not \"" + value + "\"");
+      if (!chip)
+        throw std::invalid_argument("--chip takes one of " + chip_names() + ", not \"" + value +
+                                    "\"");
       options.chip = *chip;
-    } else if (name == "--serial" || name == "--manufacturer" || name == "--product" || name == "--save" ||
-               name == "--stats" || name == "--gadget" || name == "--instance" || name == "--ffs-dir" ||
-               name == "--udc") {
+    } else if (name == "--serial" || name == "--manufacturer" || name == "--product" ||
+               name == "--save" || name == "--stats" || name == "--gadget" ||
+               name == "--instance" || name == "--ffs-dir" || name == "--udc") {
       need_value();
       std::string* field = name == "--serial"         ? &options.serial
                            : name == "--manufacturer" ? &options.manufacturer

@@ -16,7 +16,7 @@ struct FakeOptions {
   std::string serial = "LPT0001";
   PinMap pins;
   bool dead_input = false;
-  bool loopback = false;  ///< IN wired to OUT
+  bool loopback = false;   ///< IN wired to OUT
   lpt::SimOptions device;  ///< --device text, then --bad-reply-at
   std::string save_path;   ///< the device's received bytes; empty: not saved
   std::string stats_path = "/tmp/fake-ftdi.stats";

@@ -24,9 +24,12 @@ void replace_file(const std::string& path, const void* data, std::size_t size) {
   if (fd < 0) fail("creating " + temporary, errno);
   const ssize_t written = ::write(fd, data, size);
   const int write_error = errno;
-  if (::close(fd) != 0 && written == static_cast<ssize_t>(size)) fail("closing " + temporary, errno);
-  if (written != static_cast<ssize_t>(size)) fail("writing " + temporary, written < 0 ? write_error : ENOSPC);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) fail("renaming " + temporary + " to " + path, errno);
+  if (::close(fd) != 0 && written == static_cast<ssize_t>(size))
+    fail("closing " + temporary, errno);
+  if (written != static_cast<ssize_t>(size))
+    fail("writing " + temporary, written < 0 ? write_error : ENOSPC);
+  if (::rename(temporary.c_str(), path.c_str()) != 0)
+    fail("renaming " + temporary + " to " + path, errno);
 }
 
 std::string hex8(unsigned value) {
@@ -37,7 +40,8 @@ std::string hex8(unsigned value) {
 
 }  // namespace
 
-void write_report(const std::string& path, const BitBangEngine& engine, const ReportExtras& extras) {
+void write_report(const std::string& path, const BitBangEngine& engine,
+                  const ReportExtras& extras) {
   const Counters c = engine.counters();
   const BaudSetting baud = engine.baud();
   std::ostringstream out;
@@ -63,7 +67,8 @@ void write_report(const std::string& path, const BitBangEngine& engine, const Re
       << "io_errors " << extras.io_errors << "\n"
       << "enables " << extras.enables << "\n";
   for (unsigned request = 0; request < c.requests.size(); ++request) {
-    if (c.requests[request] != 0) out << "request_" << hex8(request) << " " << c.requests[request] << "\n";
+    if (c.requests[request] != 0)
+      out << "request_" << hex8(request) << " " << c.requests[request] << "\n";
   }
   engine.with_device([&](const LinkDevice& device) {
     const lpt::SimulatedDevice& model = device.model();

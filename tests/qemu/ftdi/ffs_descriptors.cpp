@@ -18,7 +18,8 @@ void put_le16(std::vector<std::uint8_t>& blob, std::uint16_t value) {
 }
 
 void put_le32(std::vector<std::uint8_t>& blob, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) blob.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
+  for (int shift = 0; shift < 32; shift += 8)
+    blob.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
 }
 
 void set_le32(std::vector<std::uint8_t>& blob, std::size_t at, std::uint32_t value) {
@@ -29,9 +30,11 @@ void set_le32(std::vector<std::uint8_t>& blob, std::size_t at, std::uint32_t val
 void put_interface(std::vector<std::uint8_t>& blob, std::uint16_t packet) {
   blob.insert(blob.end(), {USB_DT_INTERFACE_SIZE, USB_DT_INTERFACE, /*bInterfaceNumber*/ 0,
                            /*bAlternateSetting*/ 0, /*bNumEndpoints*/ 2, kVendorClass,
-                           /*bInterfaceSubClass*/ kVendorClass, /*bInterfaceProtocol*/ kVendorClass, /*iInterface*/ 1});
+                           /*bInterfaceSubClass*/ kVendorClass, /*bInterfaceProtocol*/ kVendorClass,
+                           /*iInterface*/ 1});
   for (std::uint8_t address : {kInAddress, kOutAddress}) {
-    blob.insert(blob.end(), {USB_DT_ENDPOINT_SIZE, USB_DT_ENDPOINT, address, USB_ENDPOINT_XFER_BULK});
+    blob.insert(blob.end(),
+                {USB_DT_ENDPOINT_SIZE, USB_DT_ENDPOINT, address, USB_ENDPOINT_XFER_BULK});
     put_le16(blob, packet);
     blob.push_back(0);  // bInterval: no NAK rate limit
   }

@@ -8,8 +8,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "ffs_descriptors.h"
@@ -19,13 +19,15 @@ namespace ftdi_fake {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, int error, const std::string& advice) {
-  throw std::runtime_error(what + ": " + std::strerror(error) + (advice.empty() ? "" : "; " + advice));
+  throw std::runtime_error(what + ": " + std::strerror(error) +
+                           (advice.empty() ? "" : "; " + advice));
 }
 
 void write_all(int fd, const std::vector<std::uint8_t>& blob, const std::string& what) {
   const ssize_t written = ::write(fd, blob.data(), blob.size());
   if (written != static_cast<ssize_t>(blob.size())) {
-    fail(what, written < 0 ? errno : EIO, "the kernel refused the blob: see dmesg for f_fs's reason");
+    fail(what, written < 0 ? errno : EIO,
+         "the kernel refused the blob: see dmesg for f_fs's reason");
   }
 }
 
@@ -50,7 +52,8 @@ int FfsFunction::open_file(const char* name, int flags) {
   return fd;
 }
 
-void FfsFunction::start(const std::vector<std::uint8_t>& descriptors, const std::vector<std::uint8_t>& strings) {
+void FfsFunction::start(const std::vector<std::uint8_t>& descriptors,
+                        const std::vector<std::uint8_t>& strings) {
   ep0_ = open_file("ep0", O_RDWR);
   write_all(ep0_, descriptors, "writing the descriptors to " + dir_ + "/ep0");
   write_all(ep0_, strings, "writing the strings to " + dir_ + "/ep0");
@@ -110,7 +113,8 @@ void FfsFunction::answer_setup(const usb_ctrlrequest& raw, VendorRequests& reque
 void FfsFunction::close() {
   for (int* fd : {&in_, &out_, &ep0_}) {
     if (*fd >= 0 && ::close(*fd) != 0) {
-      std::fprintf(stderr, "fake_ft232h: closing a file of %s: %s\n", dir_.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "fake_ft232h: closing a file of %s: %s\n", dir_.c_str(),
+                   std::strerror(errno));
     }
     *fd = -1;
   }

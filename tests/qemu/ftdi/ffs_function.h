@@ -26,7 +26,8 @@ class FfsFunction {
   FfsFunction& operator=(const FfsFunction&) = delete;
 
   /// Opens ep0, writes both blobs, then opens the endpoint files.
-  void start(const std::vector<std::uint8_t>& descriptors, const std::vector<std::uint8_t>& strings);
+  void start(const std::vector<std::uint8_t>& descriptors,
+             const std::vector<std::uint8_t>& strings);
 
   int ep0() const { return ep0_; }
   int in_endpoint() const { return in_; }

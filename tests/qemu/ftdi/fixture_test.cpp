@@ -14,8 +14,8 @@
 #include "link_device.h"
 
 // libftdi's encoder, exported for its own unit tests (not in ftdi.h).
-extern "C" int convert_baudrate_UT_export(int baudrate, struct ftdi_context* ftdi, unsigned short* value,
-                                          unsigned short* index);
+extern "C" int convert_baudrate_UT_export(int baudrate, struct ftdi_context* ftdi,
+                                          unsigned short* value, unsigned short* index);
 
 namespace ftdi_fake {
 namespace {
@@ -46,40 +46,33 @@ TEST_P(LibftdiEncoding, DecodesToTheRateLibftdiPromises) {
   EXPECT_DOUBLE_EQ(setting.ticks_per_second, setting.baud * rate.ticks_per_baud);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, LibftdiEncoding,
-                         ::testing::Values(EncodedRate{"ft232h", TYPE_232H, 400, 16},
-                                           EncodedRate{"ft232h", TYPE_232H, 9600, 5},
-                                           EncodedRate{"ft232h", TYPE_232H, 38400, 5},
-                                           EncodedRate{"ft232h", TYPE_232H, 400000, 5},
-                                           EncodedRate{"ft232h", TYPE_232H, 3000000, 5},
-                                           EncodedRate{"ft232h", TYPE_232H, 8000000, 5},
-                                           EncodedRate{"ft232h", TYPE_232H, 12000000, 5},
-                                           EncodedRate{"ft2232h", TYPE_2232H, 115200, 5},
-                                           EncodedRate{"ft232r", TYPE_R, 300, 16},
-                                           EncodedRate{"ft232r", TYPE_R, 9600, 16},
-                                           EncodedRate{"ft232r", TYPE_R, 115200, 16},
-                                           EncodedRate{"ft232r", TYPE_R, 2000000, 16},
-                                           EncodedRate{"ft232r", TYPE_R, 3000000, 16},
-                                           // Divisors 100 + 1/8 to 7/8: every eighths code, the
-                                           // top code bit in wIndex bit 0 (R) or bit 8 (H).
-                                           EncodedRate{"ft232r", TYPE_R, 29963, 16},
-                                           EncodedRate{"ft232r", TYPE_R, 29925, 16},
-                                           EncodedRate{"ft232r", TYPE_R, 29888, 16},
-                                           EncodedRate{"ft232r", TYPE_R, 29851, 16},
-                                           EncodedRate{"ft232r", TYPE_R, 29814, 16},
-                                           EncodedRate{"ft232r", TYPE_R, 29777, 16},
-                                           EncodedRate{"ft232r", TYPE_R, 29740, 16},
-                                           EncodedRate{"ft232h", TYPE_232H, 119551, 5},
-                                           EncodedRate{"ft232h", TYPE_232H, 118959, 5}),
-                         [](const ::testing::TestParamInfo<EncodedRate>& info) {
-                           return std::string(info.param.chip) + "_" + std::to_string(info.param.baud);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Chips, LibftdiEncoding,
+    ::testing::Values(
+        EncodedRate{"ft232h", TYPE_232H, 400, 16}, EncodedRate{"ft232h", TYPE_232H, 9600, 5},
+        EncodedRate{"ft232h", TYPE_232H, 38400, 5}, EncodedRate{"ft232h", TYPE_232H, 400000, 5},
+        EncodedRate{"ft232h", TYPE_232H, 3000000, 5}, EncodedRate{"ft232h", TYPE_232H, 8000000, 5},
+        EncodedRate{"ft232h", TYPE_232H, 12000000, 5},
+        EncodedRate{"ft2232h", TYPE_2232H, 115200, 5}, EncodedRate{"ft232r", TYPE_R, 300, 16},
+        EncodedRate{"ft232r", TYPE_R, 9600, 16}, EncodedRate{"ft232r", TYPE_R, 115200, 16},
+        EncodedRate{"ft232r", TYPE_R, 2000000, 16}, EncodedRate{"ft232r", TYPE_R, 3000000, 16},
+        // Divisors 100 + 1/8 to 7/8: every eighths code, the
+        // top code bit in wIndex bit 0 (R) or bit 8 (H).
+        EncodedRate{"ft232r", TYPE_R, 29963, 16}, EncodedRate{"ft232r", TYPE_R, 29925, 16},
+        EncodedRate{"ft232r", TYPE_R, 29888, 16}, EncodedRate{"ft232r", TYPE_R, 29851, 16},
+        EncodedRate{"ft232r", TYPE_R, 29814, 16}, EncodedRate{"ft232r", TYPE_R, 29777, 16},
+        EncodedRate{"ft232r", TYPE_R, 29740, 16}, EncodedRate{"ft232h", TYPE_232H, 119551, 5},
+        EncodedRate{"ft232h", TYPE_232H, 118959, 5}),
+    [](const ::testing::TestParamInfo<EncodedRate>& info) {
+      return std::string(info.param.chip) + "_" + std::to_string(info.param.baud);
+    });
 
 constexpr std::uint8_t kLinkPins = 0x03;  // OUT and CLOCK; IN (bit 2) is the device's
 
 class EngineTest : public ::testing::Test {
  protected:
-  EngineTest() : device_(lpt::SimOptions{}, PinMap{}, false), engine_(*chip_named("ft232h"), device_) {
+  EngineTest()
+      : device_(lpt::SimOptions{}, PinMap{}, false), engine_(*chip_named("ft232h"), device_) {
     engine_.set_latency(0);  // every packet due at once
   }
   void write(std::vector<std::uint8_t> bytes) {
@@ -93,9 +86,12 @@ class EngineTest : public ::testing::Test {
     do {
       InPacket packet = *engine_.next_in_packet(510);
       EXPECT_TRUE(std::equal(kModemStatus.begin(), kModemStatus.end(), packet.bytes.begin()));
-      for (std::size_t i = kModemStatus.size(); i < packet.bytes.size(); ++i) got.push_back(packet.bytes[i] & kLinkPins);
-      if (keep != nullptr && got.size() >= count) *keep = packet;
-      else engine_.in_packet_sent(packet);
+      for (std::size_t i = kModemStatus.size(); i < packet.bytes.size(); ++i)
+        got.push_back(packet.bytes[i] & kLinkPins);
+      if (keep != nullptr && got.size() >= count)
+        *keep = packet;
+      else
+        engine_.in_packet_sent(packet);
     } while (got.size() < count);
     return got;
   }

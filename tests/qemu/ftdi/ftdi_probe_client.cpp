@@ -51,17 +51,26 @@ ClientOptions parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     const std::size_t equals = argument.find('=');
-    if (equals == std::string_view::npos) throw std::invalid_argument("unknown argument " + std::string(argument));
+    if (equals == std::string_view::npos)
+      throw std::invalid_argument("unknown argument " + std::string(argument));
     const std::string_view name = argument.substr(0, equals);
     const std::string_view value = argument.substr(equals + 1);
-    if (name == "--baud") options.session.baud = static_cast<int>(parse_long(value, name));
-    else if (name == "--latency") options.session.latency_ms = static_cast<unsigned char>(parse_long(value, name));
-    else if (name == "--product") options.session.product = static_cast<int>(parse_long(value, name));
-    else if (name == "--ticks") options.ticks = static_cast<std::size_t>(std::max(1L, parse_long(value, name)));
-    else if (name == "--write-timeout-ms") options.session.write_timeout_ms = static_cast<int>(parse_long(value, name));
-    else if (name == "--attempts") options.attempts = static_cast<int>(parse_long(value, name));
-    else if (name == "--upload") options.upload_path = std::string(value);
-    else throw std::invalid_argument("unknown argument " + std::string(argument));
+    if (name == "--baud")
+      options.session.baud = static_cast<int>(parse_long(value, name));
+    else if (name == "--latency")
+      options.session.latency_ms = static_cast<unsigned char>(parse_long(value, name));
+    else if (name == "--product")
+      options.session.product = static_cast<int>(parse_long(value, name));
+    else if (name == "--ticks")
+      options.ticks = static_cast<std::size_t>(std::max(1L, parse_long(value, name)));
+    else if (name == "--write-timeout-ms")
+      options.session.write_timeout_ms = static_cast<int>(parse_long(value, name));
+    else if (name == "--attempts")
+      options.attempts = static_cast<int>(parse_long(value, name));
+    else if (name == "--upload")
+      options.upload_path = std::string(value);
+    else
+      throw std::invalid_argument("unknown argument " + std::string(argument));
   }
   return options;
 }
@@ -72,7 +81,8 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void print_timings(std::vector<ExchangeTiming> timings, double upload_seconds, std::size_t file_bytes) {
+void print_timings(std::vector<ExchangeTiming> timings, double upload_seconds,
+                   std::size_t file_bytes) {
   if (timings.empty()) return;
   std::vector<double> us;
   long reads = 0;
@@ -85,19 +95,22 @@ void print_timings(std::vector<ExchangeTiming> timings, double upload_seconds, s
   std::sort(us.begin(), us.end());
   double sum = 0;
   for (double value : us) sum += value;
-  const auto at = [&](double fraction) { return us[static_cast<std::size_t>(fraction * (us.size() - 1))]; };
-  std::printf("probe: exchanges %zu rtt_us min %.0f median %.0f p90 %.0f max %.0f mean %.0f\n", us.size(), us.front(),
-              at(0.5), at(0.9), us.back(), sum / us.size());
+  const auto at = [&](double fraction) {
+    return us[static_cast<std::size_t>(fraction * (us.size() - 1))];
+  };
+  std::printf("probe: exchanges %zu rtt_us min %.0f median %.0f p90 %.0f max %.0f mean %.0f\n",
+              us.size(), us.front(), at(0.5), at(0.9), us.back(), sum / us.size());
   std::printf("probe: reads_per_exchange %.2f empty_reads_per_exchange %.2f\n",
               static_cast<double>(reads) / us.size(), static_cast<double>(empty) / us.size());
-  std::printf("probe: upload_bytes_per_second %.0f (%zu bytes in %.3f s)\n", file_bytes / upload_seconds, file_bytes,
-              upload_seconds);
+  std::printf("probe: upload_bytes_per_second %.0f (%zu bytes in %.3f s)\n",
+              file_bytes / upload_seconds, file_bytes, upload_seconds);
 }
 
 int run(const ClientOptions& options) {
   Session session(options.session);
   std::printf("probe: opened %s, max packet %d, libftdi baudrate field %d, %zu tick(s) per unit\n",
-              session.chip_type().c_str(), session.max_packet_size(), session.libftdi_baudrate(), options.ticks);
+              session.chip_type().c_str(), session.max_packet_size(), session.libftdi_baudrate(),
+              options.ticks);
 
   const LinkPins pins;
   bool linked = false;
@@ -109,8 +122,8 @@ int run(const ClientOptions& options) {
     wave.exchange(0xA0);
     ExchangeTiming timing;
     const std::uint8_t reply = wave.reply(session.exchange(wave.bytes(), timing), 0);
-    std::printf("probe: attempt %d: %zu bytes written, reply 0x%02X, %.0f us\n", attempt, wave.bytes().size(),
-                reply, timing.elapsed.count() / 1000.0);
+    std::printf("probe: attempt %d: %zu bytes written, reply 0x%02X, %.0f us\n", attempt,
+                wave.bytes().size(), reply, timing.elapsed.count() / 1000.0);
     linked = reply == 0x80;
     if (linked) std::printf("probe: linked at attempt %d\n", attempt);
   }
@@ -136,8 +149,10 @@ int run(const ClientOptions& options) {
       return 3;
     }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("probe: uploaded %zu bytes and the closing 0x00, every reply right\n", file.size() - 1);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("probe: uploaded %zu bytes and the closing 0x00, every reply right\n",
+              file.size() - 1);
   print_timings(timings, seconds, file.size() - 1);
   return 0;
 }
@@ -149,8 +164,11 @@ int main(int argc, char** argv) {
   try {
     options = parse(argc, argv);
   } catch (const std::invalid_argument& bad) {
-    std::fprintf(stderr, "ftdi_probe_client: %s\nusage: ftdi_probe_client [--baud=B] [--latency=MS] [--ticks=N] "
-                         "[--attempts=N] [--product=0x6014] [--write-timeout-ms=MS] [--upload=PATH]\n", bad.what());
+    std::fprintf(
+        stderr,
+        "ftdi_probe_client: %s\nusage: ftdi_probe_client [--baud=B] [--latency=MS] [--ticks=N] "
+        "[--attempts=N] [--product=0x6014] [--write-timeout-ms=MS] [--upload=PATH]\n",
+        bad.what());
     return 4;
   }
   try {

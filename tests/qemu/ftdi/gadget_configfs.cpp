@@ -24,7 +24,8 @@ std::string hex16(std::uint16_t value) {
 }
 
 [[noreturn]] void fail(const std::string& what, int error, const std::string& advice) {
-  throw std::runtime_error(what + ": " + std::strerror(error) + (advice.empty() ? "" : "; " + advice));
+  throw std::runtime_error(what + ": " + std::strerror(error) +
+                           (advice.empty() ? "" : "; " + advice));
 }
 
 }  // namespace
@@ -43,8 +44,9 @@ ConfigfsGadget::~ConfigfsGadget() {
 void ConfigfsGadget::make_dir(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) != 0) {
     fail("creating " + path, errno,
-         errno == ENOENT ? "mount configfs on /sys/kernel/config and load libcomposite (and usb_f_fs)"
-                         : "remove a gadget left from an earlier run");
+         errno == ENOENT
+             ? "mount configfs on /sys/kernel/config and load libcomposite (and usb_f_fs)"
+             : "remove a gadget left from an earlier run");
   }
   made_dirs_.push_back(path);
 }
@@ -54,10 +56,12 @@ void ConfigfsGadget::write_attribute(const std::string& path, const std::string&
   if (fd < 0) fail("opening " + path, errno, "is configfs mounted and libcomposite loaded?");
   const ssize_t written = ::write(fd, value.data(), value.size());
   const int write_error = errno;
-  if (::close(fd) != 0 && written == static_cast<ssize_t>(value.size())) fail("closing " + path, errno, "");
+  if (::close(fd) != 0 && written == static_cast<ssize_t>(value.size()))
+    fail("closing " + path, errno, "");
   if (written != static_cast<ssize_t>(value.size())) {
     fail("writing \"" + value + "\" to " + path, written < 0 ? write_error : EIO,
-         path.ends_with("/UDC") ? "write the FunctionFS descriptors first, and check the UDC's name" : "");
+         path.ends_with("/UDC") ? "write the FunctionFS descriptors first, and check the UDC's name"
+                                : "");
   }
 }
 
@@ -91,7 +95,8 @@ void ConfigfsGadget::create(const Identity& identity) {
 
 std::string ConfigfsGadget::first_udc() {
   DIR* dir = ::opendir(kUdcClass);
-  if (dir == nullptr) fail(std::string("listing ") + kUdcClass, errno, "load dummy_hcd (or another UDC driver)");
+  if (dir == nullptr)
+    fail(std::string("listing ") + kUdcClass, errno, "load dummy_hcd (or another UDC driver)");
   std::string name;
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {

@@ -8,7 +8,9 @@ namespace {
 
 // The only two lines that call the device model: the line it shows the PC
 // (status bit 5) and the wire value it is given (data bits 0 and 1).
-bool model_line(lpt::SimulatedDevice& model) { return (model.read_status() & lpt::pins::kDataIn) != 0; }
+bool model_line(lpt::SimulatedDevice& model) {
+  return (model.read_status() & lpt::pins::kDataIn) != 0;
+}
 void model_drive(lpt::SimulatedDevice& model, std::uint8_t data) { model.write_data(data); }
 
 bool pin_high(std::uint8_t levels, int pin) { return ((levels >> pin) & 1u) != 0; }
@@ -21,7 +23,8 @@ LinkDevice::LinkDevice(const lpt::SimOptions& options, PinMap pins, bool dead_in
 std::uint8_t LinkDevice::levels(std::uint8_t driven, std::uint8_t outputs) {
   const auto in_bit = static_cast<std::uint8_t>(1u << pins_.in);
   const auto out_bit = static_cast<std::uint8_t>(1u << pins_.out);
-  const bool line = loopback_ ? (driven & outputs & out_bit) != 0 : !dead_input_ && model_line(model_);
+  const bool line =
+      loopback_ ? (driven & outputs & out_bit) != 0 : !dead_input_ && model_line(model_);
   // Of the pins left as inputs only IN can read high: the device drives it.
   const std::uint8_t inputs = (outputs & in_bit) == 0 && line ? in_bit : 0;
   return static_cast<std::uint8_t>((driven & outputs) | inputs);

@@ -33,7 +33,8 @@ Session::Session(const SessionSettings& settings) {
   ftdi_->usb_write_timeout = settings.write_timeout_ms;
   if (ftdi_usb_reset(ftdi_) < 0) fail("ftdi_usb_reset");
   if (ftdi_set_latency_timer(ftdi_, settings.latency_ms) < 0) fail("ftdi_set_latency_timer");
-  if (ftdi_set_bitmode(ftdi_, settings.outputs, BITMODE_SYNCBB) < 0) fail("ftdi_set_bitmode(BITMODE_SYNCBB)");
+  if (ftdi_set_bitmode(ftdi_, settings.outputs, BITMODE_SYNCBB) < 0)
+    fail("ftdi_set_bitmode(BITMODE_SYNCBB)");
   // After the mode: libftdi multiplies a bit-bang rate by 4 only once it knows.
   if (ftdi_set_baudrate(ftdi_, settings.baud) < 0) fail("ftdi_set_baudrate");
   if (ftdi_tcioflush(ftdi_) < 0) fail("ftdi_tcioflush");
@@ -44,10 +45,12 @@ Session::~Session() {
   if (open_) {
     // Leaving: a failure is reported, the session ends regardless.
     if (ftdi_set_bitmode(ftdi_, 0, BITMODE_RESET) < 0) {
-      std::fprintf(stderr, "ftdi_probe_client: leaving bit-bang mode: %s\n", ftdi_get_error_string(ftdi_));
+      std::fprintf(stderr, "ftdi_probe_client: leaving bit-bang mode: %s\n",
+                   ftdi_get_error_string(ftdi_));
     }
     if (ftdi_usb_close(ftdi_) < 0) {
-      std::fprintf(stderr, "ftdi_probe_client: closing the device: %s\n", ftdi_get_error_string(ftdi_));
+      std::fprintf(stderr, "ftdi_probe_client: closing the device: %s\n",
+                   ftdi_get_error_string(ftdi_));
     }
   }
   ftdi_free(ftdi_);
@@ -61,8 +64,8 @@ std::string Session::chip_type() const { return type_name(ftdi_->type); }
 int Session::max_packet_size() const { return static_cast<int>(ftdi_->max_packet_size); }
 int Session::libftdi_baudrate() const { return ftdi_->baudrate; }
 
-std::vector<std::uint8_t> Session::exchange(const std::vector<std::uint8_t>& bytes, ExchangeTiming& timing,
-                                            int empty_read_limit) {
+std::vector<std::uint8_t> Session::exchange(const std::vector<std::uint8_t>& bytes,
+                                            ExchangeTiming& timing, int empty_read_limit) {
   const auto start = std::chrono::steady_clock::now();
   const int size = static_cast<int>(bytes.size());
   if (ftdi_write_data(ftdi_, bytes.data(), size) != size) fail("ftdi_write_data");

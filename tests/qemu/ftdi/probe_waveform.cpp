@@ -2,9 +2,12 @@
 
 namespace ftdi_probe {
 
-Waveform::Waveform(LinkPins pins, std::size_t ticks_per_unit) : pins_(pins), ticks_(ticks_per_unit) {}
+Waveform::Waveform(LinkPins pins, std::size_t ticks_per_unit)
+    : pins_(pins), ticks_(ticks_per_unit) {}
 
-void Waveform::hold(std::uint8_t levels, std::size_t units) { bytes_.insert(bytes_.end(), units * ticks_, levels); }
+void Waveform::hold(std::uint8_t levels, std::size_t units) {
+  bytes_.insert(bytes_.end(), units * ticks_, levels);
+}
 
 void Waveform::lone_pulse() {
   hold(0, 1);

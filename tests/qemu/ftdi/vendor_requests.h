@@ -14,20 +14,20 @@
 namespace ftdi_fake {
 
 enum VendorRequest : std::uint8_t {
-  kReset = 0x00,           ///< wValue 0: reset the port, 1: purge host-to-chip, 2: purge chip-to-host
-  kModemCtrl = 0x01,       ///< DTR/RTS (no effect here)
-  kSetFlowCtrl = 0x02,     ///< flow control (no effect here)
-  kSetBaudRate = 0x03,     ///< wValue/wIndex: the divisor (chip_model.h)
-  kSetData = 0x04,         ///< UART framing (no effect here)
-  kPollModemStatus = 0x05, ///< IN, 2 bytes: the modem and line status bytes
+  kReset = 0x00,        ///< wValue 0: reset the port, 1: purge host-to-chip, 2: purge chip-to-host
+  kModemCtrl = 0x01,    ///< DTR/RTS (no effect here)
+  kSetFlowCtrl = 0x02,  ///< flow control (no effect here)
+  kSetBaudRate = 0x03,  ///< wValue/wIndex: the divisor (chip_model.h)
+  kSetData = 0x04,      ///< UART framing (no effect here)
+  kPollModemStatus = 0x05,  ///< IN, 2 bytes: the modem and line status bytes
   kSetEventChar = 0x06,
   kSetErrorChar = 0x07,
-  kSetLatencyTimer = 0x09, ///< wValue low byte: milliseconds
-  kGetLatencyTimer = 0x0A, ///< IN, 1 byte
-  kSetBitmode = 0x0B,      ///< wValue: mode << 8 | output-pin mask
-  kReadPins = 0x0C,        ///< IN, 1 byte: the eight pins now
-  kReadEeprom = 0x90,      ///< IN, 2 bytes: the word at word address wIndex
-  kWriteEeprom = 0x91,     ///< wValue: the word, wIndex: its address
+  kSetLatencyTimer = 0x09,  ///< wValue low byte: milliseconds
+  kGetLatencyTimer = 0x0A,  ///< IN, 1 byte
+  kSetBitmode = 0x0B,       ///< wValue: mode << 8 | output-pin mask
+  kReadPins = 0x0C,         ///< IN, 1 byte: the eight pins now
+  kReadEeprom = 0x90,       ///< IN, 2 bytes: the word at word address wIndex
+  kWriteEeprom = 0x91,      ///< wValue: the word, wIndex: its address
   kEraseEeprom = 0x92,
 };
 
