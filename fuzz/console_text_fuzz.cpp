@@ -27,6 +27,7 @@
 // column 1-80, on a narrower terminal at most its last column) and
 // cursor_column() agrees. A failed check aborts.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -89,55 +90,67 @@ const std::vector<Terminal>& terminals() {
 }
 
 /// Follows the model on its own, checking every event it hands out, and
-/// keeps the cells it fills (what a repaint draws).
+/// keeps the cells it fills (what a repaint draws): a cell is one code page
+/// 437 byte, or in UTF-8 one whole character (a byte that starts none is a
+/// cell of its own).
 class CheckedModel final : public lpt::ScreenEvents {
  public:
-  CheckedModel() { clear(); }
+  explicit CheckedModel(lpt::TextEncoding text_encoding)
+      : model(text_encoding), encoding(text_encoding) {
+    clear();
+  }
   void put(int row, int column, std::string_view run) override {
+    const int run_cells = static_cast<int>(lpt::cell_count(run, encoding));
     FUZZ_REQUIRE(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns);
-    FUZZ_REQUIRE(!run.empty() && column + static_cast<int>(run.size()) - 1 <= kScreenColumns);
-    cells[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1),
-                                                     run.size(), run);
+    FUZZ_REQUIRE(!run.empty() && column + run_cells - 1 <= kScreenColumns);
+    auto& cells_of_row = cells[static_cast<std::size_t>(row - 1)];
+    for (std::size_t at = 0, cell = static_cast<std::size_t>(column - 1); at < run.size(); ++cell) {
+      const std::size_t length = lpt::cell_length_at(run, at, encoding);
+      cells_of_row[cell] = std::string(run.substr(at, length));
+      at += length;
+    }
     // What the terminal has room for.
     if (column <= width) {
-      lpt::append_screen_run(text, run.substr(0, static_cast<std::size_t>(width - column + 1)),
+      const std::size_t room = static_cast<std::size_t>(width - column + 1);
+      lpt::append_screen_run(text, run.substr(0, lpt::bytes_of_cells(run, room, encoding)),
                              encoding, expected_glyphs);
     }
   }
   void line_end(bool scrolled, bool) override {
     if (!scrolled) return;
     cells.erase(cells.begin());
-    cells.emplace_back(kScreenColumns, ' ');
+    cells.emplace_back(kScreenColumns, " ");
   }
-  void clear() { cells.assign(kScreenRows, std::string(kScreenColumns, ' ')); }
+  void clear() { cells.assign(kScreenRows, std::vector<std::string>(kScreenColumns, " ")); }
   void check() const {
     FUZZ_REQUIRE(model.row() >= 1 && model.row() <= kScreenRows);
     FUZZ_REQUIRE(model.column() >= 1 && model.column() <= kScreenColumns + 1);
   }
   /// The glyphs a repaint on a terminal of `rows` x `columns` writes: each
-  /// row up to its last cell that is not blank, cut to the width, read as
-  /// part of all the rows (a UTF-8 character may run on over the wrap).
-  std::string repaint_glyphs(int rows, int columns, lpt::TextEncoding terminal_encoding) const {
-    std::string all;
-    for (const std::string& row : cells) all += row;
+  /// row up to its last cell that is not blank, cut to the width, every cell
+  /// shown as it would be alone.
+  std::string repaint_glyphs(int rows, int columns) const {
     std::string glyphs;
     for (int row = 1; row <= std::min(rows, kScreenRows); ++row) {
-      const std::string& row_text = cells[static_cast<std::size_t>(row - 1)];
-      const std::size_t last = row_text.find_last_not_of(' ');
-      const std::size_t length = last == std::string::npos ? 0 : last + 1;
-      const std::size_t begin = static_cast<std::size_t>(row - 1) * kScreenColumns;
-      const std::size_t shown = std::min(length, static_cast<std::size_t>(columns));
-      lpt::append_screen_text(all, begin, begin + shown, terminal_encoding, glyphs);
+      const auto& cells_of_row = cells[static_cast<std::size_t>(row - 1)];
+      std::size_t length = 0;
+      for (std::size_t i = 0; i < cells_of_row.size(); ++i) {
+        if (cells_of_row[i] != " ") length = i + 1;
+      }
+      const std::size_t shown = std::min(length, static_cast<std::size_t>(std::max(columns, 0)));
+      for (std::size_t i = 0; i < shown; ++i) {
+        lpt::append_screen_text(cells_of_row[i], 0, cells_of_row[i].size(), encoding, glyphs);
+      }
     }
     return glyphs;
   }
   lpt::ScreenModel model;
-  std::vector<std::string> cells;
-  /// The print call under way: its text, the terminal's width and encoding,
-  /// and the glyphs it is to write.
+  std::vector<std::vector<std::string>> cells;
+  /// The print call under way: its text, the terminal's width and the
+  /// glyphs it is to write.
   std::string_view text;
   int width = kScreenColumns;
-  lpt::TextEncoding encoding = lpt::TextEncoding::Utf8;
+  const lpt::TextEncoding encoding;
   std::string expected_glyphs;
 };
 
@@ -179,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   record.columns = kTerminalColumns[setup / 96];
   auto console = std::make_unique<lpt::TerminalConsole>(
       terminal.capabilities, std::make_unique<lpt::testing::RecordingOutput>(record), encoding);
-  CheckedModel model;
+  CheckedModel model(encoding);
   Cursor cursor;
   std::size_t writes_read = 0;
   bool failing = false;
@@ -225,7 +238,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       model.text = text;
       model.width = width();
-      model.encoding = encoding;
       model.expected_glyphs.clear();
       model.model.print_text(text, model);
       if (operation == 1) model.model.line_end(model);
@@ -257,8 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         console->resume_after_stop();
         if (started) call_width = width();
         const std::string glyphs = read_signal_bytes(false);
-        FUZZ_REQUIRE(!started || failing ||
-                     glyphs == model.repaint_glyphs(height(), width(), encoding));
+        FUZZ_REQUIRE(!started || failing || glyphs == model.repaint_glyphs(height(), width()));
         FUZZ_REQUIRE(read_call(false).empty());
       }
     } else {

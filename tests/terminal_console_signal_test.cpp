@@ -120,6 +120,21 @@ TEST_F(TerminalConsoleTest, ARepaintWaitsForTheConsolesOwnWriteAndIsMadeAgainWhe
   EXPECT_EQ(taken(), "^[[?7l^[[1;24r^[[H^[[2Jfirst^[[2;1Hsecond^[[3;1Hz!^[[?7h^[[1;24r^[[4;1H");
 }
 
+TEST_F(TerminalConsoleTest, ARepaintShowsEachCellAsItWasDrawn) {
+  // A UTF-8 lead byte that ends one text and a continuation byte that starts
+  // the next are two cells, each its code page 437 glyph; drawn again after
+  // a stop they stay two, not one U+00E4 that would pull the row left.
+  start();
+  console->clear_screen();
+  console->print_text("x\xC3");
+  console->print_text("\xA4y");
+  EXPECT_EQ(taken(), "^[[?7l^[[1;24r^[[H^[[2Jx\u251C\u00F1y");
+  console->restore_from_signal();
+  signal_bytes();
+  console->resume_after_stop();
+  EXPECT_EQ(signal_bytes(), "^[[?7l^[[1;24r^[[H^[[2Jx\u251C\u00F1y");
+}
+
 TEST_F(TerminalConsoleTest, SignalActionsWritePreparedBytes) {
   start();
   console->clear_screen();

@@ -2,6 +2,7 @@
 // The text of the 80 x 24 screen as the model filled it, kept so that a
 // console can draw the whole screen again (after the shell wrote on it).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,23 +41,30 @@ class ScreenCells {
     }
   }
 
+  /// Appends the output form of row `row` (1 to 24) up to its last cell
+  /// that is not a blank, at most `columns` cells, each cell written on its
+  /// own: two cells never read as one character, as they might joined (a
+  /// lone UTF-8 lead byte before a lone continuation byte). Returns the
+  /// cells written.
+  int append_row_glyphs(int row, int columns, std::string& out) const {
+    int last = 0;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = cells_[index(row, column)];
+      if (cell.size != 1 || cell.bytes[0] != ' ') last = column;
+    }
+    const int shown = std::min(last, columns);
+    for (int column = 1; column <= shown; ++column) {
+      const Cell& cell = cells_[index(row, column)];
+      append_screen_text(std::string_view(cell.bytes.data(), cell.size), 0, cell.size, encoding_,
+                         out);
+    }
+    return std::max(shown, 0);
+  }
+
   /// Rows 2 to 24 move up one; row 24 becomes blank.
   void scroll_up() {
     std::copy(cells_.begin() + kScreenColumns, cells_.end(), cells_.begin());
     std::fill(cells_.end() - kScreenColumns, cells_.end(), Cell{});
-  }
-
-  /// Row `row` (1 to 24) up to its last cell that is not a blank.
-  std::string row_text(int row) const {
-    std::string text;
-    std::size_t kept = 0;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = cells_[index(row, column)];
-      text.append(cell.bytes.data(), cell.size);
-      if (cell.size != 1 || cell.bytes[0] != ' ') kept = text.size();
-    }
-    text.resize(kept);
-    return text;
   }
 
  private:

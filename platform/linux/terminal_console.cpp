@@ -147,12 +147,16 @@ void TerminalConsole::draw(int row, int column, std::string_view text, std::stri
   const std::string_view shown = run.substr(0, bytes_of_cells(run, cells, encoding_));
   std::string glyphs;
   append_screen_run(text, shown, encoding_, glyphs);
+  draw_glyphs(row, column, glyphs, static_cast<int>(cells));
+}
+
+void TerminalConsole::draw_glyphs(int row, int column, const std::string& glyphs, int cells) {
   if (glyphs.empty()) return;
   move_cursor(row, column);
   buffer_ += glyphs;
   // A cell is one character of the terminal, one column wide (a character
   // the terminal draws two columns wide is not known here).
-  terminal_column_ = column + static_cast<int>(cells);
+  terminal_column_ = column + cells;
   // Past the last column the terminal's cursor stays on it or goes on,
   // depending on the terminal.
   if (terminal_column_ > std::min(columns_, kScreenColumns)) terminal_row_ = 0;
@@ -167,8 +171,9 @@ void TerminalConsole::repaint() {
   terminal_column_ = 1;
   // Rows below a shorter terminal would all land on its last row.
   for (int row = 1; row <= std::min(rows, kScreenRows); ++row) {
-    const std::string text = cells_.row_text(row);
-    if (!text.empty()) draw(row, 1, text, text);
+    std::string glyphs;
+    const int cells = cells_.append_row_glyphs(row, columns_, glyphs);
+    draw_glyphs(row, 1, glyphs, cells);
   }
   place_cursor();
 }

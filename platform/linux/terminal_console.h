@@ -115,6 +115,8 @@ class TerminalConsole final : public Console, private ScreenEvents {
   /// Writes the part of `run` (a view into `text`, starting at the model's
   /// (row, column)) that falls inside the terminal's width.
   void draw(int row, int column, std::string_view text, std::string_view run);
+  /// Writes `glyphs`, `cells` cells of the screen, from (row, column) on.
+  void draw_glyphs(int row, int column, const std::string& glyphs, int cells);
   /// The bytes that draw the whole screen from the kept cells.
   void repaint();
   void scroll_text_area();
