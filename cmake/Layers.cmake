@@ -33,8 +33,12 @@ endfunction()
 # lptsend_sees(TARGET SCOPE LAYER...): TARGET may include those layers' headers.
 function(lptsend_sees target scope)
   foreach(layer ${ARGN})
-    if(NOT EXISTS ${LPTSEND_LAYER_ROOTS}/${layer})
+    # Made afresh once every configure run, so that a header added to
+    # platform/ is linked into an existing build tree too.
+    get_property(made GLOBAL PROPERTY LPTSEND_LAYER_ROOT_${layer})
+    if(NOT made)
       lptsend_layer_root(${layer})
+      set_property(GLOBAL PROPERTY LPTSEND_LAYER_ROOT_${layer} TRUE)
     endif()
     target_include_directories(${target} ${scope} ${LPTSEND_LAYER_ROOTS}/${layer})
   endforeach()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/option_items.h"
+
 namespace lpt {
 
 namespace {
@@ -42,19 +44,12 @@ Result<SimOptions> parse_sim_options(std::string_view text) {
     return bad_setting(setting + ": " + what + " (known: " + kKnownOptions + ")");
   };
 
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', start), text.size());
-    const std::string_view item = text.substr(start, comma - start);
-    start = comma + 1;
+  for (const OptionItem& item : option_items(text)) {
+    const std::string_view name = item.name;
+    const std::string_view value = item.value;
+    const std::string bad_value = "bad value in option '" + std::string(item.text) + "'";
 
-    const std::size_t equals = item.find('=');
-    const std::string_view name = item.substr(0, equals);
-    const std::string_view value =
-        equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
-    const std::string bad_value = "bad value in option '" + std::string(item) + "'";
-
-    if (item.empty()) return refuse("empty option");
+    if (item.text.empty()) return refuse("empty option");
     if (name == "phase") {
       const std::optional<std::int64_t> phase = parse_count(value);
       if (!phase || *phase > 7) return refuse(bad_value);

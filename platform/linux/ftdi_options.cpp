@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/option_items.h"
+
 namespace lpt {
 
 namespace {
@@ -99,21 +101,13 @@ Result<FtdiOptions> parse_ftdi_options(std::string_view text) {
   std::set<std::string, std::less<>> seen;
   const ChipType* type = nullptr;
   bool id_given = false;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', start), text.size());
-    const std::string_view item = text.substr(start, comma - start);
-    start = comma + 1;
+  for (const OptionItem& item : option_items(text)) {
+    const std::string_view name = item.name;
+    const std::string_view value = item.value;
+    const std::string bad_value = "bad value in option '" + std::string(item.text) + "'";
 
-    const std::size_t equals = item.find('=');
-    const std::string_view name = item.substr(0, equals);
-    const std::string_view value =
-        equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
-    const std::string bad_value = "bad value in option '" + std::string(item) + "'";
-
-    if (item.empty()) return refuse("empty option");
-    if (equals == std::string_view::npos)
-      return refuse("option '" + std::string(item) + "' needs =VALUE");
+    if (item.text.empty()) return refuse("empty option");
+    if (!item.has_value) return refuse("option '" + std::string(item.text) + "' needs =VALUE");
     if (!seen.insert(std::string(name)).second) {
       return refuse("option '" + std::string(name) + "' given twice");
     }

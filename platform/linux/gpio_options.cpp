@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/option_items.h"
+
 namespace lpt {
 
 namespace {
@@ -12,16 +14,6 @@ namespace {
 PlatformError refused(std::string_view text, const std::string& why) {
   return bad_setting("LPTSEND_PORT=gpio:" + std::string(text) + ": " + why + "; write " +
                      kGpioSettingForm);
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
 }
 
 bool all_digits(std::string_view text) {
@@ -77,11 +69,11 @@ Result<GpioOptions> parse_gpio_options(std::string_view text) {
 
   std::size_t lines = 0;
   bool bias_given = false;
-  for (std::string_view item : split(text.substr(colon + 1), ',')) {
-    const std::size_t equals = item.find('=');
-    if (equals != std::string_view::npos) {
-      const std::string_view name = item.substr(0, equals);
-      const std::string_view value = item.substr(equals + 1);
+  for (const OptionItem& option : option_items(text.substr(colon + 1))) {
+    const std::string_view item = option.text;
+    if (option.has_value) {
+      const std::string_view name = option.name;
+      const std::string_view value = option.value;
       if (name != "bias") {
         return refused(text, "unknown option '" + std::string(name) + "' (known: bias)");
       }
