@@ -31,8 +31,13 @@ BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUp
   CalibrationShown shown;
   shown.ips_count = delay.calibrate_delay(clock);
   if (delay.calibration().slow_clock && delay.fixed_length() == 0) {
-    shown.slow_poll_ns = delay.calibration().poll_ns;
-    shown.short_unit_ns = delay.unit_ns();  // a few milliseconds of units, timed
+    const std::int64_t unit_ns = delay.unit_ns();  // a few milliseconds of units, timed
+    // Told only when the slow clock made the unit shorter than the one the
+    // line advises: under emulation the loop's steps are slow as well.
+    if (unit_ns < DelayUnit::kAdvisedUnitNs) {
+      shown.slow_poll_ns = delay.calibration().poll_ns;
+      shown.short_unit_ns = unit_ns;
+    }
   }
   steps.calibrated(shown);
   steps.handshaking();

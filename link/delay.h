@@ -32,6 +32,9 @@ class DelayUnit {
  public:
   /// A poll slower than this is a slow clock (a vDSO read takes 20 to 60).
   static constexpr std::int64_t kSlowPollNs = 200;
+  /// The unit a slow clock's warning advises (LPTSEND_UNIT=10us), in
+  /// nanoseconds: about what an ordinary machine's calibration gives.
+  static constexpr std::int64_t kAdvisedUnitNs = 10'000;
   /// Running less than this share of the calibration window means the
   /// processor was shared (alone it is 0.99 or more).
   static constexpr double kRanEnough = 0.9;

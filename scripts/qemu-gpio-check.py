@@ -199,7 +199,7 @@ def syscall_counts(guest, name):
     return counts
 
 
-def judge_syscalls(guest, files):
+def judge_syscalls(guest, runs, files):
     small, large = syscall_counts(guest, "tiny"), syscall_counts(guest, "small")
     extra = len(files["small"]) - len(files["tiny"])
     if not small or not large:
@@ -210,8 +210,12 @@ def judge_syscalls(guest, files):
               for name in set(small) | set(large) if name != "ioctl"}
     others = {name: d for name, d in sorted(others.items()) if d}
     # The 300-byte upload has a progress point: a stat and two writes of
-    # the screen.
-    check(per_byte == 32 and sum(others.values()) <= 3,
+    # the screen. A slow-clock line in one run and not the other (the
+    # guest's clock reads close to the threshold under emulation) is one
+    # write more or less.
+    told = [any("Slow clock" in line for line in run_of(runs, name)[1])
+            for name in ("strace_tiny", "strace_small")]
+    check(per_byte == 32 and sum(others.values()) <= 3 + told[1] - told[0],
           f"strace: {extra} more bytes cost 32 ioctls a byte (24 SET_VALUES, 8 GET_VALUES) and "
           "nothing else but the progress points",
           f"ioctl {small.get('ioctl')} -> {large.get('ioctl')}: {per_byte:.3f} a byte; other calls "
@@ -281,7 +285,7 @@ def main():
     judge_probe(runs, "probe_active_low", 0x00,
                 "  line IN     data in   status bit 5 = 0   high  active-low")
     judge_refusals(runs)
-    judge_syscalls(guest, files)
+    judge_syscalls(guest, runs, files)
 
     status, lines, state, _ = run_of(runs, "bench")
     timings = dict(re.findall(r"^(SET_VALUES|GET_VALUES|exchange) \d+ \w+, (\d+) ns each", "\n".join(lines),

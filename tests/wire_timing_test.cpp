@@ -80,29 +80,48 @@ TEST(Calibration, WithoutARunningTimeTheCountIsThePolls) {
   EXPECT_FALSE(delay.calibration().slow_clock);
 }
 
-TEST(Calibration, ASlowClockKeepsItsCountAndIsToldOnTheScreenAboveTheBar) {
-  // 998 polls in 0.2 ms: 200 ns a poll... and a bit: past a vDSO clock's.
-  testing::FakePort port;
-  testing::Rig rig(port);
-  ScriptedRunningTime running({0, 0, 0, 0}, {250'000, 250'000, 0, 0});
-  DelayUnit delay(rig.signals, rig.monotonic, &running);
-  Link link(rig.link_port, delay);
-  // The rig's services, with a clock that counts the polls.
-  testing::ListClock clock = polls_counted(998);
-  Platform platform{rig.console, rig.keyboard, clock, rig.files, rig.signals};
-  UploadRun run{platform, link, delay, rig.termination, rig.errors, ""};
-  port.status = [](int read) -> std::uint8_t { return read == 0 ? pins::kDataIn : 0; };
-  bring_up_on_screen(run);
+TEST(Calibration, ASlowClockKeepsItsCountAndIsToldAboveTheBarWhenItMadeTheUnitShort) {
+  // 998 polls in 0.25 ms: 250 ns a poll, past a vDSO clock's. The unit is
+  // timed on a clock stepping `step_ns` a reading: 1 ms over the first 16
+  // units (62.5 us each, as under an emulator whose loop is slow too), or
+  // 0.1 ms over 2^20 of them (short).
+  struct Case {
+    const char* what;
+    std::int64_t step_ns;
+    bool told;
+  } cases[] = {
+      {"the unit came out short", 100'000, true},
+      {"the unit is long all the same", 1'000'000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakePort port;
+    testing::Rig rig(port);
+    testing::SteppingMonotonicClock monotonic(c.step_ns);
+    ScriptedRunningTime running({0, 0, 0, 0}, {250'000, 250'000, 0, 0});
+    DelayUnit delay(rig.signals, monotonic, &running);
+    Link link(rig.link_port, delay);
+    // The rig's services, with a clock that counts the polls.
+    testing::ListClock clock = polls_counted(998);
+    Platform platform{rig.console, rig.keyboard, clock, rig.files, rig.signals};
+    UploadRun run{platform, link, delay, rig.termination, rig.errors, ""};
+    port.status = [](int read) -> std::uint8_t { return read == 0 ? pins::kDataIn : 0; };
+    bring_up_on_screen(run);
 
-  EXPECT_EQ(delay.ips_count(), 998) << "the count stays the polls";
-  EXPECT_TRUE(delay.calibration().slow_clock);
-  EXPECT_EQ(rig.console.row_text(3), " \xFE Bogus IPS count: 6986K");
-  EXPECT_EQ(rig.console.row_text(4).rfind(" ! Slow clock (250 ns a read): delay unit only ", 0), 0u)
-      << rig.console.row_text(4);
-  EXPECT_TRUE(rig.console.row_text(4).ends_with(" us; set LPTSEND_UNIT=10us"));
-  EXPECT_LE(rig.console.row_text(4).size(), 80u);
-  EXPECT_EQ(rig.console.row_text(5), "Initialising uplink daemon [........]");
-  EXPECT_EQ(rig.console.row_text(6), " \xFE Uplink established.");
+    EXPECT_EQ(delay.ips_count(), 998) << "the count stays the polls";
+    EXPECT_TRUE(delay.calibration().slow_clock);
+    EXPECT_EQ(rig.console.row_text(3), " \xFE Bogus IPS count: 6986K");
+    const int handshake_row = c.told ? 5 : 4;
+    if (c.told) {
+      EXPECT_EQ(rig.console.row_text(4).rfind(" ! Slow clock (250 ns a read): delay unit only ", 0),
+                0u)
+          << rig.console.row_text(4);
+      EXPECT_TRUE(rig.console.row_text(4).ends_with(" us; set LPTSEND_UNIT=10us"));
+      EXPECT_LE(rig.console.row_text(4).size(), 80u);
+    }
+    EXPECT_EQ(rig.console.row_text(handshake_row), "Initialising uplink daemon [........]");
+    EXPECT_EQ(rig.console.row_text(handshake_row + 1), " \xFE Uplink established.");
+  }
 }
 
 TEST(DelayUnitOfASetLength, WaitsOnTheMonotonicClockNeverLess) {
