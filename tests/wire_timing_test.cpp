@@ -12,9 +12,11 @@
 #include "fakes/fake_port.h"
 #include "fakes/fake_signal_checks.h"
 #include "fakes/rig.h"
+#include "fakes/simulated_cable.h"
 #include "link/delay.h"
 #include "program/unit_setting.h"
 #include "upload/bring_up_screen.h"
+#include "upload/main_sequence.h"
 
 namespace lpt {
 namespace {
@@ -80,48 +82,96 @@ TEST(Calibration, WithoutARunningTimeTheCountIsThePolls) {
   EXPECT_FALSE(delay.calibration().slow_clock);
 }
 
+/// A monotonic clock on which every delay unit of `delay` lasts `unit_ns`:
+/// it reads the units spent so far. `delay` is set before the first reading.
+class UnitPacedClock final : public MonotonicClock {
+ public:
+  explicit UnitPacedClock(std::int64_t unit_ns) : unit_ns_(unit_ns) {}
+  std::int64_t now_ns() override {
+    return static_cast<std::int64_t>(delay->units_spent()) * unit_ns_;
+  }
+  const DelayUnit* delay = nullptr;
+
+ private:
+  std::int64_t unit_ns_;
+};
+
+/// A calibration of 998 polls in 0.25 ms: 250 ns a poll, past a vDSO
+/// clock's, on the rig's console, keyboard, files and signals.
+struct SlowClockRun {
+  SlowClockRun(Port& port, MonotonicClock& monotonic, const std::string& tail = "")
+      : rig(port, tail), delay(rig.signals, monotonic, &running), link(rig.link_port, delay) {}
+  testing::Rig rig;
+  ScriptedRunningTime running{{0, 0, 0, 0}, {250'000, 250'000, 0, 0}};
+  DelayUnit delay;
+  Link link;
+  testing::ListClock clock = polls_counted(998);
+  Platform platform{rig.console, rig.keyboard, clock, rig.files, rig.signals};
+  UploadRun run{platform, link, delay, rig.termination, rig.errors, rig.run_context.command_tail};
+};
+
 TEST(Calibration, ASlowClockKeepsItsCountAndIsToldAboveTheBarWhenItMadeTheUnitShort) {
-  // 998 polls in 0.25 ms: 250 ns a poll, past a vDSO clock's. The unit is
-  // timed on a clock stepping `step_ns` a reading: 1 ms over the first 16
-  // units (62.5 us each, as under an emulator whose loop is slow too), or
-  // 0.1 ms over 2^20 of them (short).
   struct Case {
     const char* what;
-    std::int64_t step_ns;
-    bool told;
+    std::int64_t unit_ns;   // as the units are timed; 0: a stepping clock
+    std::int64_t fixed_ns;  // LPTSEND_UNIT
+    const char* told;       // the end of the line under the count; null: none
   } cases[] = {
-      {"the unit came out short", 100'000, true},
-      {"the unit is long all the same", 1'000'000, false},
+      {"the unit came out short", 9'000, 0, "only 9.0 us; set LPTSEND_UNIT=10us"},
+      {"the unit is as long as the one advised", 10'000, 0, nullptr},
+      {"a unit of a set length", 0, 25'000, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    UnitPacedClock paced(c.unit_ns);
+    testing::SteppingMonotonicClock stepping(1000);
+    MonotonicClock& monotonic = c.unit_ns > 0 ? static_cast<MonotonicClock&>(paced)
+                                              : static_cast<MonotonicClock&>(stepping);
     testing::FakePort port;
-    testing::Rig rig(port);
-    testing::SteppingMonotonicClock monotonic(c.step_ns);
-    ScriptedRunningTime running({0, 0, 0, 0}, {250'000, 250'000, 0, 0});
-    DelayUnit delay(rig.signals, monotonic, &running);
-    Link link(rig.link_port, delay);
-    // The rig's services, with a clock that counts the polls.
-    testing::ListClock clock = polls_counted(998);
-    Platform platform{rig.console, rig.keyboard, clock, rig.files, rig.signals};
-    UploadRun run{platform, link, delay, rig.termination, rig.errors, ""};
+    SlowClockRun slow(port, monotonic);
+    paced.delay = &slow.delay;
+    slow.delay.set_fixed_length(c.fixed_ns);
     port.status = [](int read) -> std::uint8_t { return read == 0 ? pins::kDataIn : 0; };
-    bring_up_on_screen(run);
+    EXPECT_EQ(bring_up_on_screen(slow.run), c.told ? 7 : 6) << "the row after the closing line";
 
-    EXPECT_EQ(delay.ips_count(), 998) << "the count stays the polls";
-    EXPECT_TRUE(delay.calibration().slow_clock);
-    EXPECT_EQ(rig.console.row_text(3), " \xFE Bogus IPS count: 6986K");
+    EXPECT_EQ(slow.delay.ips_count(), 998) << "the count stays the polls";
+    EXPECT_TRUE(slow.delay.calibration().slow_clock);
+    const testing::FakeConsole& console = slow.rig.console;
+    EXPECT_EQ(console.row_text(3), " \xFE Bogus IPS count: 6986K");
     const int handshake_row = c.told ? 5 : 4;
     if (c.told) {
-      EXPECT_EQ(rig.console.row_text(4).rfind(" ! Slow clock (250 ns a read): delay unit only ", 0),
-                0u)
-          << rig.console.row_text(4);
-      EXPECT_TRUE(rig.console.row_text(4).ends_with(" us; set LPTSEND_UNIT=10us"));
-      EXPECT_LE(rig.console.row_text(4).size(), 80u);
+      EXPECT_EQ(console.row_text(4),
+                std::string(" ! Slow clock (250 ns a read): delay unit ") + c.told);
     }
-    EXPECT_EQ(rig.console.row_text(handshake_row), "Initialising uplink daemon [........]");
-    EXPECT_EQ(rig.console.row_text(handshake_row + 1), " \xFE Uplink established.");
+    EXPECT_EQ(console.row_text(handshake_row), "Initialising uplink daemon [........]");
+    EXPECT_EQ(console.row_text(handshake_row + 1), " \xFE Uplink established.");
   }
+}
+
+TEST(Calibration, TheSlowClockLineMovesTheUploadsRowsDownWithIt) {
+  // The percentage must not land on "Uploading file..." a row up.
+  UnitPacedClock paced(9'000);
+  testing::SimulatedCable cable;
+  SlowClockRun slow(cable.port, paced, "F.BIN");
+  paced.delay = &slow.delay;
+  slow.rig.files.add("F.BIN", std::vector<std::uint8_t>(600, 0x5A));
+  EXPECT_EQ(slow.rig.run([&] { run_upload(slow.run); }), ExitStatus::Completed);
+  const char* rows[] = {
+      "Initializing parallel port...",
+      "Calculating Bogus IPS...",
+      " \xFE Bogus IPS count: 6986K",
+      " ! Slow clock (250 ns a read): delay unit only 9.0 us; set LPTSEND_UNIT=10us",
+      "Initialising uplink daemon [........]",
+      " \xFE Uplink established.",
+      "Opening file 'F.BIN'",
+      "Uploading file...",
+      " 100% completed!",
+      "Now returning to command prompt...",
+  };
+  for (int r = 1; r <= 10; ++r) {
+    EXPECT_EQ(slow.rig.console.row_text(r), rows[r - 1]) << "row " << r;
+  }
+  EXPECT_EQ(cable.received().size(), 601u);
 }
 
 TEST(DelayUnitOfASetLength, WaitsOnTheMonotonicClockNeverLess) {

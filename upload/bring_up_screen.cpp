@@ -47,6 +47,9 @@ class BringUpScreen final : public BringUpSteps {
   }
   bool abort_wanted() override { return keyboard_.poll_key() == kEscKey; }
 
+  /// The row below the bar's.
+  int row_after_bar() const { return bar_row_ + 1; }
+
   /// Fills the bar: all eight dots.
   void linked() {
     console_.locate(bar_row_, kBarColumn + 1);
@@ -74,14 +77,14 @@ class BringUpScreen final : public BringUpSteps {
 
 }  // namespace
 
-void bring_up_on_screen(UploadRun& run) {
+int bring_up_on_screen(UploadRun& run) {
   Console& console = run.platform.console;
   BringUpScreen screen(console, run.platform.keyboard);
   switch (bring_up_link(run.link, run.delay, run.platform.clock, screen)) {
     case BringUpOutcome::Linked:
       screen.linked();
       console.print_line(kLinkedLine);
-      return;
+      return screen.row_after_bar() + 1;
     case BringUpOutcome::Unanswered:
       console.print_line(kFailedLine);
       // Any key ends the wait; at the end of input no key can come, and the
@@ -92,6 +95,7 @@ void bring_up_on_screen(UploadRun& run) {
       console.print_line(kAbortedLine);
       run.termination.end_program(ExitStatus::Aborted);
   }
+  return 0;  // not reached: every outcome ends the run or returns above
 }
 
 }  // namespace lpt

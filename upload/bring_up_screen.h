@@ -9,11 +9,13 @@ namespace lpt {
 /// Runs the link's bring-up and draws it: "Initializing parallel port..."
 /// (row 1), "Calculating Bogus IPS..." (row 2), the count line (row 3),
 /// "Initialising uplink daemon" and the bracket bar (row 4, "[" at column
-/// 28), and the closing line on row 5. ESC at an attempt's key poll aborts.
-/// Returns only when the link is up, with the cursor at row 6, column 1.
+/// 28), and the closing line on row 5; a slow clock's line under the count
+/// moves the last two down a row. ESC at an attempt's key poll aborts.
+/// Returns only when the link is up: the row the cursor is on (column 1),
+/// the one after the closing line.
 /// Otherwise it ends the run: after eight unanswered attempts with the
 /// failure line, a wait for a key and LinkFailed; on ESC with the abort line
 /// and Aborted. A port failure or a signal ends the run as anywhere else.
-void bring_up_on_screen(UploadRun& run);
+int bring_up_on_screen(UploadRun& run);
 
 }  // namespace lpt

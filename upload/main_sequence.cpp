@@ -24,7 +24,9 @@ void report_open_failure(UploadRun& run, const PlatformError& error) {
 void run_upload(UploadRun& run) {
   Console& console = run.platform.console;
   Files& files = run.platform.files;
-  bring_up_on_screen(run);
+  // "Opening file", "Uploading file..." and the percentage follow the
+  // bring-up's lines.
+  run.progress_row = bring_up_on_screen(run) + 2;
 
   // Timed: the length of a unit is known from here on, and the adapter is
   // told it (the signal trace notes it).

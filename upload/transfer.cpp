@@ -10,7 +10,6 @@ namespace lpt {
 
 namespace {
 
-constexpr int kProgressRow = 8;
 constexpr int kProgressPause = 301;  // delay units after each progress line
 
 [[noreturn]] void finish(UploadRun& run, ExitStatus status,
@@ -76,14 +75,14 @@ void transfer_file(UploadRun& run) {
       }
       const std::int64_t length = length_or_report(run);
       if (length < position) report_shrunk(run, length, upload_size);
-      platform.console.locate(kProgressRow, 1);
+      platform.console.locate(run.progress_row, 1);
       platform.console.print_text(trim_right(number_text(progress_percentage(position, length))));
       platform.console.print_line("% completed...");
       for (int unit = 0; unit < kProgressPause; ++unit) run.delay.delay_unit();
     }
   }
 
-  platform.console.locate(kProgressRow, 1);
+  platform.console.locate(run.progress_row, 1);
   finish(run, ExitStatus::Completed,
          {" 100% completed!  ", "Now returning to command prompt...", ""});
 }

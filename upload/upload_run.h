@@ -20,6 +20,9 @@ struct UploadRun {
   FailureReport& errors;
   /// What command_tail() gives: the same text at every use.
   std::string command_tail;
+  /// The row of the transfer's percentage: 8, or lower when the bring-up
+  /// showed more lines (run_upload sets it).
+  int progress_row = 8;
 };
 
 }  // namespace lpt
