@@ -155,7 +155,6 @@ class TerminalConsole final : public Console, private ScreenEvents {
   /// action); a repaint is then left to its end.
   bool writing_ = false;
   bool repaint_pending_ = false;
-  SignalActions actions_;
 
   // Shared with the signal handlers. The texts are double-buffered: the
   // handlers read signal_texts_[current_signal_texts_] while the other one
@@ -166,6 +165,9 @@ class TerminalConsole final : public Console, private ScreenEvents {
   /// The program's modes are on: from the first output until the
   /// destructor restores them.
   volatile std::sig_atomic_t modes_changed_ = 0;
+  /// Last: the actions may run from the moment they are registered, and
+  /// read every member above.
+  SignalActions actions_;
 };
 
 }  // namespace lpt
