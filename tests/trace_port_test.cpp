@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <initializer_list>
@@ -262,6 +266,31 @@ TEST_F(TraceFixture, TheLastResortWritesOutWhatWasTracedAndTheLinesGoingLow) {
     EXPECT_FALSE(trace->release());
     EXPECT_EQ(read_vcd(path).values("data"), c.data);
   }
+}
+
+TEST_F(TraceFixture, TheLastResortIsNotHeldUpByAPipeThatTakesNothing) {
+  // A reader that stopped reading, its pipe full: the last resort must give
+  // up and let the process end (the adapter's action runs after it).
+  const std::string fifo = path + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN) << "the pipe is full";
+  auto trace = traced_to(fifo);
+  ASSERT_FALSE(trace->open());
+  ASSERT_FALSE(trace->write_data(2));
+  run_emergency_actions();  // returns, with the rest left out
+  // The run's end that follows (in a test) tells the trace unwritten.
+  EXPECT_TRUE(trace->release());
+  trace.reset();
+  ::close(filler);
+  ::close(reader);
+  ::unlink(fifo.c_str());
 }
 
 TEST_F(TraceFixture, ALongRunIsWrittenWhole) {

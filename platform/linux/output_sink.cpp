@@ -57,9 +57,13 @@ Status FdOutputSink::write_all(std::string_view bytes) {
 }
 
 bool FdOutputSink::write_from_signal(const char* bytes, std::size_t size) noexcept {
+  return write_all_from_signal(fd_, bytes, size);
+}
+
+bool write_all_from_signal(int fd, const char* bytes, std::size_t size) noexcept {
   const int saved_errno = errno;
-  while (size > 0 && room_soon(fd_)) {
-    const ssize_t written = write(fd_, bytes, size);
+  while (size > 0 && room_soon(fd)) {
+    const ssize_t written = write(fd, bytes, size);
     if (written > 0) {
       bytes += written;
       size -= static_cast<std::size_t>(written);

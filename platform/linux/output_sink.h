@@ -43,6 +43,13 @@ inline constexpr int kSignalWriteWaitMs = 1000;
 /// Async-signal-safe.
 bool room_soon(int fd) noexcept;
 
+/// Writes `size` bytes to `fd` from a signal handler or a stop or resume
+/// action: room_soon before each write, the rest given up after a wait in
+/// vain or an error. True when every byte went out. Async-signal-safe; errno
+/// is kept. A blocking descriptor may still block in a write larger than
+/// its room (a pipe): make it non-blocking first where that matters.
+bool write_all_from_signal(int fd, const char* bytes, std::size_t size) noexcept;
+
 /// An OutputSink on a file descriptor it does not own (standard output).
 /// Partial writes are continued, EINTR is a check point of `signals` (then
 /// the write goes on), and EAGAIN (a descriptor someone made non-blocking)

@@ -307,35 +307,29 @@ class TracePort final : public Port {
   /// The last resort of a signal: writes out what is committed and not yet
   /// written (unless the run was itself writing), then a record of the data
   /// lines going low, as the adapter's own action leaves them right after.
-  /// The process ends next; the file closes with it. Async-signal-safe:
-  /// write(2) on prepared state, the record built on the stack.
+  /// The process ends next; the file closes with it. A pipe that takes
+  /// nothing (its reader stopped) holds it up at most kSignalWriteWaitMs a
+  /// write: what does not fit is left out, and the adapter's own action,
+  /// registered before, still runs. Async-signal-safe: fcntl(2) and write(2)
+  /// on prepared state, the record built on the stack.
   static void emergency_flush(void* context) {
     auto* self = static_cast<TracePort*>(context);
     const int fd = self->fd_.load();
     if (fd < 0 || self->draining_.load()) return;
-    std::size_t from = self->flushed_.load();
-    const std::size_t to = self->committed_.load();
-    while (from < to) {
-      const ssize_t n = ::write(fd, self->buffer_ + from, to - from);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      from += static_cast<std::size_t>(n);
-      self->flushed_.store(from);
+    if (!self->regular_file_) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     }
+    const std::size_t from = self->flushed_.load();
+    const std::size_t to = self->committed_.load();
+    if (!write_all_from_signal(fd, self->buffer_ + from, to - from)) return;
+    self->flushed_.store(to);
     const std::uint8_t data = self->data_.load(std::memory_order_relaxed);
     if (data == 0) return;
     char record[kLongestRecord];
     const std::size_t size =
         lines_low_record(record, self->last_time_.load(std::memory_order_relaxed) + 1, data);
-    const char* next = record;
-    for (std::size_t left = size; left > 0;) {
-      const ssize_t n = ::write(fd, next, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      next += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    self->data_.store(0, std::memory_order_relaxed);
+    if (write_all_from_signal(fd, record, size)) self->data_.store(0, std::memory_order_relaxed);
   }
 
   /// The records of every data line going low at `time` after `data`, into
