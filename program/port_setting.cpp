@@ -1,7 +1,5 @@
 #include "program/port_setting.h"
 
-#include <cstdlib>
-
 #include "platform/linux/direct_io_port.h"
 
 namespace lpt {
@@ -38,10 +36,6 @@ Result<PortSetting> parse_port_setting(const char* port, const char* trace) {
                        "gpio:gpiochip0:GPIO17,GPIO27,GPIO22), ftdi[:OPTIONS] or sim");
   }
   return setting;
-}
-
-Result<PortSetting> port_setting_from_environment() {
-  return parse_port_setting(std::getenv("LPTSEND_PORT"), std::getenv("LPTSEND_TRACE"));
 }
 
 }  // namespace lpt

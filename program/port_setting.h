@@ -61,7 +61,5 @@ struct PortSetting {
 /// accepted. `trace` may be null.
 Result<PortSetting> parse_port_setting(const char* port, const char* trace);
 
-/// parse_port_setting of this process's LPTSEND_PORT and LPTSEND_TRACE.
-Result<PortSetting> port_setting_from_environment();
 
 }  // namespace lpt

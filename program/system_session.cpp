@@ -74,13 +74,19 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
   for (const std::string& name : names_of_the_upload(request.typed_name, request.command_tail)) {
     session->guard_.protect_file(name);
   }
-  Result<PortSetting> setting = port_setting_from_environment();
+  // Each setting read once; the first refused is the one told, before
+  // any port is made.
+  const char* const port_text = std::getenv("LPTSEND_PORT");
+  Result<PortSetting> setting = parse_port_setting(port_text, std::getenv("LPTSEND_TRACE"));
+  const Result<std::int64_t> unit = parse_unit_setting(std::getenv("LPTSEND_UNIT"));
+  if (setting.ok() && !unit.ok()) setting = unit.error();
   const PortContext context{request.user, &session->guard_, &session->signals_};
   Result<std::unique_ptr<Port>> made = setting.ok()
                                            ? make_port(setting.value(), context)
                                            : Result<std::unique_ptr<Port>>(setting.error());
   if (made.ok()) {
     session->setting_ = setting.value();
+    session->unit_ns_ = unit.value();
     session->port_ = std::move(made.value());
     session->port_name_ = session->port_->describe();
     // Only ioperm may use the privilege, so such a port is taken now; every
@@ -91,15 +97,8 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
       }
     }
   } else {
-    const char* text = std::getenv("LPTSEND_PORT");
-    session->port_name_ = text && *text ? text : "the default port";
+    session->port_name_ = port_text && *port_text ? port_text : "the default port";
     session->port_ = std::make_unique<RefusedPort>(made.error(), session->port_name_);
-  }
-  Result<std::int64_t> unit = parse_unit_setting(std::getenv("LPTSEND_UNIT"));
-  if (!unit.ok()) {
-    session->port_ = std::make_unique<RefusedPort>(unit.error(), session->port_name_);
-  } else {
-    session->unit_ns_ = unit.value();
   }
   if (Status failed = give_up_set_id_privilege(*identity)) return *failed;
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/linux/io_port.h"
@@ -12,47 +11,9 @@
 namespace lpt {
 namespace {
 
-/// Sets LPTSEND_PORT and LPTSEND_TRACE for one test and puts them back.
-class Environment {
- public:
-  Environment(const char* port, const char* trace) {
-    save("LPTSEND_PORT", port);
-    save("LPTSEND_TRACE", trace);
-  }
-  ~Environment() {
-    restore("LPTSEND_PORT", port_);
-    restore("LPTSEND_TRACE", trace_);
-  }
-
- private:
-  struct Saved {
-    bool set = false;
-    std::string value;
-  };
-  void save(const char* name, const char* value) {
-    Saved& saved = std::string(name) == "LPTSEND_PORT" ? port_ : trace_;
-    if (const char* old = std::getenv(name)) saved = {true, old};
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  static void restore(const char* name, const Saved& saved) {
-    if (saved.set) {
-      ::setenv(name, saved.value.c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  Saved port_, trace_;
-};
-
-/// The port LPTSEND_PORT=`port` and LPTSEND_TRACE=`trace` make, through the
-/// environment as the programs read it.
+/// The port LPTSEND_PORT=`port` and LPTSEND_TRACE=`trace` make.
 Result<std::unique_ptr<Port>> port_of(const char* port, const char* trace) {
-  Environment environment(port, trace);
-  Result<PortSetting> setting = port_setting_from_environment();
+  Result<PortSetting> setting = parse_port_setting(port, trace);
   if (!setting.ok()) return setting.error();
   return make_port(setting.value());
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "pty/programs.h"
@@ -50,8 +51,10 @@ TEST(LptsendProgram, UsageAndVersionGoToStandardOutputWithStatus0) {
     const RedirectedRun run = run_redirected(lptsend("nonsense", {option}));
     EXPECT_EQ(run.end, ProgramEnd::exited(0)) << run.describe();
     EXPECT_TRUE(run.output.starts_with("Usage: lptsend FILE\n")) << run.describe();
-    EXPECT_NE(run.output.find("LPTSEND_PORT"), std::string::npos);
-    EXPECT_NE(run.output.find("Exit status"), std::string::npos);
+    for (const char* named :
+         {"LPTSEND_PORT", "gpio:", "ftdi", "sim", "LPTSEND_TRACE", "LPTSEND_UNIT", "Exit status"}) {
+      EXPECT_NE(run.output.find(named), std::string::npos) << named;
+    }
     EXPECT_EQ(run.errors, "");
   }
   const RedirectedRun version = run_redirected(lptsend("nonsense", {"--version"}));
@@ -109,6 +112,40 @@ TEST(LptsendProgram, RedirectedOutputCarriesTheReportAsCrLfLinesWithoutWaiting) 
     EXPECT_EQ(run.end, ProgramEnd::exited(5)) << run.describe();
     expect_port_setting_report(run.output);
   }
+}
+
+TEST(LptsendProgram, LptsendUnitIsReadOnceAndTheFirstBadSettingIsToldBeforeAnythingIsSent) {
+  const TemporaryPath file("lptsend_unit.bin");
+  std::ofstream(file.path()) << "AB";
+  struct Case {
+    const char* port;
+    const char* unit;
+    const char* told;  // the start of the report
+  } cases[] = {
+      {"sim", "25", "Bad delay unit setting (LPTSEND_UNIT='25': "},
+      {"sim", "0us", "Bad delay unit setting (LPTSEND_UNIT='0us': "},
+      {"nonsense", "25", "Bad port setting (LPTSEND_PORT='nonsense': "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.port) + " " + c.unit);
+    const RedirectedRun run =
+        run_redirected(lptsend(c.port, {file.path()}).set_env("LPTSEND_UNIT", c.unit));
+    EXPECT_EQ(run.end, ProgramEnd::exited(5)) << run.describe();
+    EXPECT_NE(run.output.find(std::string("\r\n") + c.told), std::string::npos) << run.describe();
+    EXPECT_EQ(run.output.find("Calculating"), std::string::npos) << "nothing sent";
+  }
+
+  // A good one sets the units: the trace's header notes them timed at no
+  // less than asked.
+  const TemporaryPath trace("lptsend_unit.vcd");
+  const RedirectedRun run = run_redirected(lptsend("sim", {file.path()})
+                                               .set_env("LPTSEND_UNIT", "25us")
+                                               .set_env("LPTSEND_TRACE", trace.path()));
+  EXPECT_EQ(run.end, ProgramEnd::exited(0)) << run.describe();
+  const std::string vcd = read_file(trace.path()).value_or("");
+  const std::size_t at = vcd.find("delay unit ");
+  ASSERT_NE(at, std::string::npos) << vcd.substr(0, 400);
+  EXPECT_GE(std::stod(vcd.substr(at + 11)), 25.0) << vcd.substr(at, 60);
 }
 
 TEST(LptsendProgram, InputRedirectedOnATerminalEndsTheReportWithoutWaiting) {
