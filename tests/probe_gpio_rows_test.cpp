@@ -1,6 +1,6 @@
-// The cable check's rows over GPIO: the chip's lines as the setting names
-// them in place of DB-25 pins, an active-low line's level shown as the
-// inverse of its bit.
+// The cable check's rows over GPIO and FTDI: the chip's lines as the
+// setting names them in place of DB-25 pins, an active-low (inverted)
+// line's level shown as the inverse of its bit.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +44,33 @@ TEST(ProbeGpioRows, OffsetsAndLongNamesStayWithinTheRow) {
   for (const auto& rows : {probe_input_rows(0xFF, long_names), probe_output_rows(0xFF, long_names),
                            probe_key_rows(long_names)}) {
     for (const std::string& row : rows) EXPECT_LT(row.size(), 80u) << row;
+  }
+}
+
+TEST(ProbeFtdiRows, NameTheChipsBitsOnThePortsBus) {
+  struct Case {
+    const char* options;
+    std::vector<std::string> inputs, outputs;
+  } cases[] = {
+      {"",
+       {"Input, status register 0x20:", "  bit 2 (ADBUS2/RTS#)  data in   status bit 5 = 1   high"},
+       {"Outputs, data register 0x01:", "  bit 0 (ADBUS0/TXD)   data out  data bit 0 = 1   high",
+        "  bit 1 (ADBUS1/RXD)   clock     data bit 1 = 0   low"}},
+      {"type=2232H,port=B,in=~3",
+       {"Input, status register 0x20:",
+        "  bit 3 (BDBUS3)  data in   status bit 5 = 1   low   inverted (~)"},
+       {"Outputs, data register 0x01:", "  bit 0 (BDBUS0)  data out  data bit 0 = 1   high",
+        "  bit 1 (BDBUS1)  clock     data bit 1 = 0   low"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    Result<FtdiOptions> options = parse_ftdi_options(c.options);
+    ASSERT_TRUE(options.ok()) << options.error().location;
+    const ProbeWiring wiring = ftdi_wiring(options.value());
+    EXPECT_EQ(probe_input_rows(0x20, wiring), c.inputs);
+    EXPECT_EQ(probe_output_rows(0x01, wiring), c.outputs);
+    EXPECT_EQ(probe_key_rows(wiring).back(),
+              "      L = loopback check: wire OUT (data out) to IN (data in) first");
   }
 }
 
