@@ -2,6 +2,8 @@
 // number or label, and every refusal, from a missing chip to a busy line,
 // saying what there is and what to do, with nothing left open.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -101,22 +103,33 @@ TEST(GpioRefusals, EveryRefusalSaysWhatIsThereAndWhatToDoAndLeavesNothingOpen) {
        failing("open", EACCES),
        ErrorCode::PermissionDenied,
        {"opening /dev/gpiochip1: Permission denied. Be a member of the device's group 'gpio' "
-        "(usermod -aG GROUP USER, then log in again), or be given access to /dev/gpiochip1"}},
+        "(usermod -aG gpio USER, then log in again) or be given access to /dev/gpiochip1"}},
       {"gpiochip1:OUT,CLOCK,IN",
        [](FakeGpioCalls::State& state) {
          state.fail["open"] = EACCES;
-         state.group = "root";
+         state.node.group = "root";
        },
        ErrorCode::PermissionDenied,
-       {"Only root may use /dev/gpiochip1: give a group access", rule, "udevadm trigger",
-        "member of that group"}},
+       {"Only root may use /dev/gpiochip1 (mode 0660, owner root, group root): give a group "
+        "access",
+        rule, "udevadm trigger", "member of that group (usermod -aG gpio USER"}},
       {"gpiochip1:OUT,CLOCK,IN",
        [](FakeGpioCalls::State& state) {
          state.fail["open"] = EPERM;
-         state.group = "gid 0";  // no /etc/group, as in a bare initramfs
+         state.node.group = "gid 0";  // no /etc/group, as in a bare initramfs
+         state.node.mode = S_IFCHR | 0600;
        },
        ErrorCode::PermissionDenied,
-       {"Only root may use /dev/gpiochip1", rule}},
+       {"Only root may use /dev/gpiochip1 (mode 0600, owner root, group gid 0)", rule}},
+      {"gpiochip1:OUT,CLOCK,IN",
+       [](FakeGpioCalls::State& state) {
+         state.fail["open"] = EACCES;
+         state.node.mode = S_IFCHR | 0600;  // the group gpio, but no access for it
+       },
+       ErrorCode::PermissionDenied,
+       {"/dev/gpiochip1 is mode 0600, owner root, group gpio: its group may not read and write "
+        "it, so no group helps: give a group access",
+        rule}},
       {"gpiochip1:OUT,CLOCK,IN",
        failing("open", EIO),
        ErrorCode::DeviceIoError,

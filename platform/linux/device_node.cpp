@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace lpt {
@@ -39,9 +40,29 @@ DeviceNode describe_device_node(const std::string& path) {
   return found;
 }
 
-std::string group_of_device(const std::string& path) {
-  const DeviceNode node = describe_device_node(path);
-  return node.found ? node.group : "";
+std::string device_permission_advice(const std::string& path, const DeviceNode& node,
+                                     const std::string& usual_group,
+                                     const std::string& give_access) {
+  const auto join = [](const std::string& group) {
+    return "usermod -aG " + group + " USER, then log in again";
+  };
+  if (!node.found) {
+    return "Be a member of the device's group (" + usual_group +
+           " on most systems: " + join(usual_group) + ") or be given access to " + path;
+  }
+  const bool root_group = node.group == "root" || node.group == "gid 0";
+  const bool group_may = (node.mode & S_IRGRP) != 0 && (node.mode & S_IWGRP) != 0;
+  if (group_may && !root_group) {
+    return "Be a member of the device's group '" + node.group + "' (" + join(node.group) +
+           ") or be given access to " + path;
+  }
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(node.mode & 07777));
+  const std::string facts =
+      std::string("mode ") + mode + ", owner " + node.owner + ", group " + node.group;
+  if (root_group) return "Only root may use " + path + " (" + facts + "): " + give_access;
+  return path + " is " + facts +
+         ": its group may not read and write it, so no group helps: " + give_access;
 }
 
 }  // namespace lpt

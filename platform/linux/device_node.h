@@ -27,7 +27,13 @@ struct DeviceNode {
 /// service (which a static build cannot load).
 DeviceNode describe_device_node(const std::string& path);
 
-/// describe_device_node(path).group; "" when the file cannot be looked at.
-std::string group_of_device(const std::string& path);
+/// What to do about a device file the user may not open: join its group
+/// when that group may read and write it and is not root's; otherwise who
+/// may use it, then `give_access` (how to give a group access: a udev rule,
+/// chmod). A node that could not be looked at: join `usual_group`, the
+/// device's group on most systems.
+std::string device_permission_advice(const std::string& path, const DeviceNode& node,
+                                     const std::string& usual_group,
+                                     const std::string& give_access);
 
 }  // namespace lpt

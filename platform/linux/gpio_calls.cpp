@@ -144,7 +144,7 @@ class SystemGpioCalls final : public GpioCalls {
     return 0;
   }
 
-  std::string group_of(const std::string& path) override { return group_of_device(path); }
+  DeviceNode device_node(const std::string& path) override { return describe_device_node(path); }
 };
 
 }  // namespace

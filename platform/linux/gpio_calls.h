@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/device_node.h"
+
 namespace lpt {
 
 /// What GPIO_GET_CHIPINFO_IOCTL tells of a chip.
@@ -78,9 +80,9 @@ class GpioCalls {
   /// numbers, into `paths`. Not a GPIO call; for finding a chip by label and
   /// for the list a refusal shows.
   virtual int chip_paths(std::vector<std::string>& paths) = 0;
-  /// The name of the group that owns the device file at `path`, or "" when
-  /// it cannot be found out. Not a GPIO call; used for advice only.
-  virtual std::string group_of(const std::string& path) = 0;
+  /// What the device file at `path` is (describe_device_node). Not a GPIO
+  /// call; used for advice only.
+  virtual DeviceNode device_node(const std::string& path) = 0;
 };
 
 /// The real calls, through the kernel.

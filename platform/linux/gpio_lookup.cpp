@@ -29,8 +29,11 @@ std::optional<std::string> chip_path(const std::string& chip) {
 
 PlatformError refusal(GpioCalls& calls, GpioStep step, int e, const std::string& path,
                       const std::string& object) {
-  GpioRefusalFacts facts{object, "", "", ""};
-  if (e == EACCES || e == EPERM) facts.group = calls.group_of(path);
+  GpioRefusalFacts facts(object);
+  if (e == EACCES || e == EPERM) {
+    facts.chip_path = path;
+    facts.node = calls.device_node(path);
+  }
   if (step == GpioStep::OpenChip && (e == ENOENT || e == ENODEV || e == ENXIO)) {
     facts.chips = list_gpio_chips(calls);
   }

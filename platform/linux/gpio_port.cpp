@@ -69,7 +69,7 @@ class GpioPort final : public Port, private HeldLines::Raw {
     lines_.recording(value);
     if (int e = calls_->set_values(out_fd_.load(std::memory_order_relaxed), value & kOutputs,
                                    kOutputs)) {
-      return gpio_refusal(GpioStep::SetValues, e, {outputs_what_, "", "", ""});
+      return gpio_refusal(GpioStep::SetValues, e, GpioRefusalFacts(outputs_what_));
     }
     return std::nullopt;
   }
@@ -79,7 +79,7 @@ class GpioPort final : public Port, private HeldLines::Raw {
     if (!lines_.held()) return *not_taken_again();
     std::uint64_t bits = 0;
     if (int e = calls_->get_values(in_fd_.load(std::memory_order_relaxed), kInput, bits)) {
-      return gpio_refusal(GpioStep::GetValues, e, {input_what_, "", "", ""});
+      return gpio_refusal(GpioStep::GetValues, e, GpioRefusalFacts(input_what_));
     }
     return (bits & kInput) != 0 ? pins::kDataIn : std::uint8_t{0};
   }
@@ -121,8 +121,11 @@ class GpioPort final : public Port, private HeldLines::Raw {
                  const std::string& what, int& line_fd) {
     const int e = calls_->request_lines(chip.fd, lines, line_fd);
     if (e == 0) return std::nullopt;
-    GpioRefusalFacts facts{what, "", "", ""};
-    if (e == EACCES || e == EPERM) facts.group = calls_->group_of(chip.path);
+    GpioRefusalFacts facts(what);
+    if (e == EACCES || e == EPERM) {
+      facts.chip_path = chip.path;
+      facts.node = calls_->device_node(chip.path);
+    }
     if (e == EBUSY) {
       facts.holders = gpio_line_holders(
           *calls_, chip, {lines.offsets.begin(), lines.offsets.begin() + lines.count});

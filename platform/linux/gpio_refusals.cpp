@@ -29,22 +29,13 @@ std::string chips_advice(const std::string& chips) {
          ". Name one by its path, its name (gpiochip0) or its label";
 }
 
-bool is_root_group(const std::string& group) {
-  return group.empty() || group == "root" || group == "gid 0";
-}
-
-std::string permission_advice(const std::string& path, const std::string& group) {
-  const std::string join = "usermod -aG GROUP USER, then log in again";
-  if (!is_root_group(group)) {
-    return "Be a member of the device's group '" + group + "' (" + join +
-           "), or be given access to " + path;
-  }
-  return "Only root may use " + path +
-         ": give a group access to the GPIO chips with a udev rule, as lptsend's "
-         "60-lptsend-gpio.rules does (SUBSYSTEM==\"gpio\", KERNEL==\"gpiochip*\", "
-         "GROUP=\"gpio\", MODE=\"0660\", in /etc/udev/rules.d/, then udevadm trigger), and be a "
-         "member of that group (" +
-         join + ")";
+std::string permission_advice(const std::string& path, const DeviceNode& node) {
+  return device_permission_advice(
+      path, node, "gpio",
+      "give a group access to the GPIO chips with a udev rule, as lptsend's "
+      "60-lptsend-gpio.rules does (SUBSYSTEM==\"gpio\", KERNEL==\"gpiochip*\", GROUP=\"gpio\", "
+      "MODE=\"0660\", in /etc/udev/rules.d/, then udevadm trigger), and be a member of that "
+      "group (usermod -aG gpio USER, then log in again)");
 }
 
 std::string busy_advice(const std::string& holders) {
@@ -70,7 +61,7 @@ PlatformError gpio_refusal(GpioStep step, int errno_value, const GpioRefusalFact
         return {ErrorCode::DeviceUnavailable, said + chips_advice(facts.chips)};
       }
       if (permission) {
-        return {ErrorCode::PermissionDenied, said + permission_advice(facts.object, facts.group)};
+        return {ErrorCode::PermissionDenied, said + permission_advice(facts.chip_path, facts.node)};
       }
       break;
     case GpioStep::ChipInfo:
@@ -100,7 +91,7 @@ PlatformError gpio_refusal(GpioStep step, int errno_value, const GpioRefusalFact
                               "out bias= or choose another line")};
       }
       if (permission) {
-        return {ErrorCode::PermissionDenied, said + permission_advice(facts.object, facts.group)};
+        return {ErrorCode::PermissionDenied, said + permission_advice(facts.chip_path, facts.node)};
       }
       break;
     case GpioStep::SetValues:

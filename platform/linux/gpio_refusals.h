@@ -3,8 +3,10 @@
 // had: the cause and what to do about it.
 
 #include <string>
+#include <utility>
 
 #include "platform/error.h"
+#include "platform/linux/device_node.h"
 #include "platform/linux/gpio_options.h"
 
 namespace lpt {
@@ -22,11 +24,14 @@ enum class GpioStep {
 
 /// What a refusal can tell beyond the errno, each "" when not known.
 struct GpioRefusalFacts {
+  explicit GpioRefusalFacts(std::string what) : object(std::move(what)) {}
   /// The object of the step: "/dev/gpiochip0", "line 17 of /dev/gpiochip0",
   /// "OUT and CLOCK (lines 17, 27) of /dev/gpiochip0".
   std::string object;
-  /// EACCES, EPERM: the group owning the chip's device file.
-  std::string group;
+  /// EACCES, EPERM: the chip's device file and what it is (its group, its
+  /// mode).
+  std::string chip_path;
+  DeviceNode node;
   /// ENOENT on opening: the chips there are (list_gpio_chips).
   std::string chips;
   /// EBUSY on a request: who holds which of the lines, as a sentence

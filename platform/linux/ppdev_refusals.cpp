@@ -31,29 +31,13 @@ std::string missing_port_advice() {
          "(a PCI or PCIe card may also need the parport_pc driver bound to it)";
 }
 
-std::string octal_mode(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
-
 std::string permission_advice(const std::string& path, const DeviceNode& node) {
-  if (!node.found) {
-    return "Be a member of the device's group (lp on most systems: usermod -aG lp USER, then "
-           "log in again) or be given access to " +
-           path;
-  }
-  const bool group_may = (node.mode & S_IRGRP) != 0 && (node.mode & S_IWGRP) != 0;
-  if (group_may) {
-    return "Be a member of the device's group '" + node.group + "' (usermod -aG " + node.group +
-           " USER, then log in again) or be given access to " + path;
-  }
-  return path + " is mode " + octal_mode(node.mode) + ", owner " + node.owner + ", group " +
-         node.group +
-         ": its group may not read and write it, so no group helps. Give it one with a udev "
-         "rule, a file /etc/udev/rules.d/60-parport.rules holding KERNEL==\"parport[0-9]*\", "
-         "GROUP=\"lp\", MODE=\"0660\" (then udevadm trigger), or for now, as root: chgrp lp " +
-         path + " && chmod 0660 " + path;
+  return device_permission_advice(
+      path, node, "lp",
+      "give a group access with a udev rule, a file /etc/udev/rules.d/60-parport.rules holding "
+      "KERNEL==\"parport[0-9]*\", GROUP=\"lp\", MODE=\"0660\" (then udevadm trigger), and be "
+      "a member of it (usermod -aG lp USER, then log in again), or for now, as root: chgrp lp " +
+          path + " && chmod 0660 " + path);
 }
 
 std::string busy_advice() {

@@ -4,6 +4,8 @@
 // EBUSY, as the kernel does), any call made to fail with an errno value,
 // and every call logged.
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -41,7 +43,8 @@ class FakeGpioCalls final : public GpioCalls {
     std::vector<std::uint64_t> sets;
     /// What GET_VALUES returns.
     std::uint64_t input = 0;
-    std::string group = "gpio";
+    /// What the chips' device files are, for the permission advice.
+    DeviceNode node{true, S_IFCHR | 0660, 254, "root", "gpio"};
     int open_fds = 0;
   };
 
@@ -135,7 +138,7 @@ class FakeGpioCalls final : public GpioCalls {
     return 0;
   }
 
-  std::string group_of(const std::string&) override { return s_.group; }
+  DeviceNode device_node(const std::string&) override { return s_.node; }
 
  private:
   struct Descriptor {
