@@ -1,17 +1,12 @@
 #include "platform/linux/adapters_present.h"
 
-#include <fcntl.h>
-#include <linux/gpio.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "platform/linux/open_retrying.h"
+#include "platform/linux/gpio_calls.h"
+#include "platform/linux/gpio_lookup.h"
 
 namespace lpt {
 
@@ -47,20 +42,6 @@ std::string listed(const std::string& kind, const std::vector<std::string>& item
   return text;
 }
 
-/// "/dev/gpiochip0 (LABEL, N lines)", or the bare path when the chip cannot
-/// be asked (no read access).
-std::string gpio_chip(const std::string& name) {
-  const std::string path = "/dev/" + name;
-  const int fd = open_retrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return path;
-  gpiochip_info info{};
-  const bool asked = ::ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &info) == 0;
-  (void)::close(fd);
-  if (!asked) return path;
-  info.label[sizeof info.label - 1] = '\0';
-  return path + " (" + info.label + ", " + std::to_string(info.lines) + " lines)";
-}
-
 /// "0403:6014 serial X (bus B device D)" for each FTDI device on the USB.
 std::vector<std::string> ftdi_devices() {
   std::vector<std::string> found;
@@ -83,9 +64,8 @@ std::vector<std::string> ftdi_devices() {
 std::vector<std::string> adapters_present() {
   std::vector<std::string> ports;
   for (const std::string& name : entries("/dev", "parport")) ports.push_back("/dev/" + name);
-  std::vector<std::string> chips;
-  for (const std::string& name : entries("/dev", "gpiochip")) chips.push_back(gpio_chip(name));
-  return {listed("parallel ports", ports), listed("GPIO chips", chips),
+  const std::string chips = list_gpio_chips(*make_system_gpio_calls());
+  return {listed("parallel ports", ports), "GPIO chips: " + (chips.empty() ? "none" : chips),
           listed("FTDI devices", ftdi_devices())};
 }
 

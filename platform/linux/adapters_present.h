@@ -9,8 +9,8 @@
 namespace lpt {
 
 /// One line of what is present, e.g. "parallel ports: /dev/parport0,
-/// /dev/parport1", "GPIO chips: /dev/gpiochip0 (pinctrl-bcm2711, 58
-/// lines)", "FTDI devices: 0403:6014 serial FT5ABC12 (bus 1 device 4)"; a
+/// /dev/parport1", "GPIO chips: /dev/gpiochip0 'pinctrl-bcm2711' (58
+/// lines)" (list_gpio_chips), "FTDI devices: 0403:6014 serial FT5ABC12 (bus 1 device 4)"; a
 /// kind with none says "none".
 std::vector<std::string> adapters_present();
 
