@@ -11,8 +11,9 @@
 // range (ppdev: a path, the default one when unset or empty; io: a base
 // whose three registers fit and that lies above the motherboard's ports,
 // the only adapter opened with privilege; sim: phase 0-7, counts from 0,
-// bits 0-7, a save path without a comma; ftdi: three different bits 0-7, a
-// port the chip type has); the accepted simulated options, written out
+// bits 0-7, a save path without a comma; gpio: a chip and three different
+// lines, none empty; ftdi: three different bits 0-7, a port the chip type
+// has); the accepted simulated options, written out
 // again, read back the same.
 
 #include <cstddef>
@@ -102,6 +103,17 @@ void check_ftdi_options(const lpt::FtdiOptions& options) {
   FUZZ_REQUIRE(options.serial.find(',') == std::string::npos);
 }
 
+void check_gpio_options(const lpt::GpioOptions& options) {
+  FUZZ_REQUIRE(!options.chip.empty());
+  for (const lpt::GpioLineName& line : options.lines) {
+    FUZZ_REQUIRE(!line.name.empty());
+    FUZZ_REQUIRE(line.name.find(',') == std::string::npos);
+  }
+  FUZZ_REQUIRE(options.lines[0].name != options.lines[1].name &&
+               options.lines[0].name != options.lines[2].name &&
+               options.lines[1].name != options.lines[2].name);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -140,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(text == "ftdi" || text.starts_with("ftdi:"));
     check_ftdi_options(ftdi->options);
   } else {
-    FUZZ_REQUIRE(std::holds_alternative<lpt::GpioSetting>(setting.adapter));
     FUZZ_REQUIRE(text.starts_with("gpio:"));
+    check_gpio_options(std::get<lpt::GpioSetting>(setting.adapter).options);
   }
   return 0;
 }

@@ -114,12 +114,12 @@ def judge_block(accesses, start, backend):
 
 
 def judge_slow_clock(runs):
-    """The hpet clock source: the count is the Part's, and a line says the
-    units are short; the guest's usual clock is reported beside it."""
+    """The hpet clock source: the count is left as the polls, and a line
+    says the units are short; the guest's usual clock is reported beside it."""
     status, lines = runs.get("slowclock", (None, []))
     note = next((l for l in lines if l.startswith(" ! Slow clock (")), "")
     count = next((i for i, l in enumerate(lines) if "Bogus IPS count:" in l), None)
-    check(status == 0 and note and count is not None and lines[count + 1] == note,
+    check(status == 0 and note and count is not None and lines[count + 1:count + 2] == [note],
           "on the hpet clock source the line after the count line says the delay unit is short",
           note or f"status {status}, no such line")
     status, lines = runs.get("fastclock", (None, []))
@@ -132,7 +132,7 @@ def main():
     guest = open(sys.argv[1], encoding="utf-8", errors="replace").read()
     trace = open(sys.argv[2], encoding="utf-8", errors="replace").read()
 
-    check("QEMU-TEST done" in guest, "the guest booted, ran the three programs and finished")
+    check("QEMU-TEST done" in guest, "the guest booted, ran every case and finished")
     device = re.search(r"QEMU-TEST device (c\S+ .*/dev/parport0)", guest)
     check(device is not None and not re.search(r"QEMU-TEST insmod", guest),
           "parport, parport_pc and ppdev loaded; /dev/parport0 exists",

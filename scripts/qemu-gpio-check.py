@@ -215,7 +215,9 @@ def judge_syscalls(guest, runs, files):
     # write more or less.
     told = [any("Slow clock" in line for line in run_of(runs, name)[1])
             for name in ("strace_tiny", "strace_small")]
-    check(per_byte == 32 and sum(others.values()) <= 3 + told[1] - told[0],
+    allowed = {"newfstatat": 1, "write": 2 + told[1] - told[0]}
+    beyond = {name: d for name, d in others.items() if d > allowed.get(name, 0) or d < 0}
+    check(per_byte == 32 and not beyond,
           f"strace: {extra} more bytes cost 32 ioctls a byte (24 SET_VALUES, 8 GET_VALUES) and "
           "nothing else but the progress points",
           f"ioctl {small.get('ioctl')} -> {large.get('ioctl')}: {per_byte:.3f} a byte; other calls "
