@@ -97,7 +97,6 @@ class CountingPort final : public Port {
   bool plays_waveforms() const override { return inner_.plays_waveforms(); }
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
-    ++plays;
     return inner_.play(waveform, unit_ns, samples);
   }
   Status release() override { return inner_.release(); }
@@ -106,7 +105,6 @@ class CountingPort final : public Port {
 
   std::int64_t writes = 0;
   std::int64_t reads = 0;
-  std::int64_t plays = 0;
 
  private:
   Port& inner_;

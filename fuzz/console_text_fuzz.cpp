@@ -112,8 +112,8 @@ class CheckedModel final : public lpt::ScreenEvents {
     // What the terminal has room for.
     if (column <= width) {
       const std::size_t room = static_cast<std::size_t>(width - column + 1);
-      lpt::append_screen_run(text, run.substr(0, lpt::bytes_of_cells(run, room, encoding)),
-                             encoding, expected_glyphs);
+      lpt::append_screen_text(run.substr(0, lpt::bytes_of_cells(run, room, encoding)), encoding,
+                              expected_glyphs);
     }
   }
   void line_end(bool scrolled, bool) override {
@@ -139,7 +139,7 @@ class CheckedModel final : public lpt::ScreenEvents {
       }
       const std::size_t shown = std::min(length, static_cast<std::size_t>(std::max(columns, 0)));
       for (std::size_t i = 0; i < shown; ++i) {
-        lpt::append_screen_text(cells_of_row[i], 0, cells_of_row[i].size(), encoding, glyphs);
+        lpt::append_screen_text(cells_of_row[i], encoding, glyphs);
       }
     }
     return glyphs;

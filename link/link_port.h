@@ -33,9 +33,6 @@ class LinkPort {
   /// Tells the adapter the measured delay unit (Port::unit_measured).
   void unit_measured(std::int64_t unit_ns) { adapter_.unit_measured(unit_ns); }
 
-  /// What the adapter drives ("/dev/parport0").
-  std::string describe() const { return adapter_.describe(); }
-
  private:
   void ensure_open();
 

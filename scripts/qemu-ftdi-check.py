@@ -17,9 +17,8 @@ import re
 import statistics
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_checks import Checks  # noqa: E402
-from lptsend_vcd import Read, Trace, TraceError, Write  # noqa: E402
+from qemu_checks import Checks
+from lptsend_vcd import Read, Trace, TraceError, Write
 
 ATTEMPTS = 8
 

@@ -64,35 +64,12 @@ TEST(ScreenText, EncodesEachKindOfByte) {
       {"past U+10FFFF", "\xF4\x90\x80\x80", "\u2320\u00C9\u00C7\u00C7", "\xF4???"},
       {"cut three-byte character", "\xE4\xB8", "\u03A3\u2555", "\xE4\xB8"},
       {"block then e acute", "\xFE\xC3\xA9", "\u25A0\u00E9", "\xFE\xC3\xA9"},
+      {"a lead that starts nothing, then e acute", "\xC3\xC3\xA9", "\u251C\u00E9", "\xC3\xC3\xA9"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shown(screen_text(c.input, TextEncoding::Utf8)), shown(c.utf8)) << c.what;
     EXPECT_EQ(shown(screen_text(c.input, TextEncoding::EightBit)), shown(c.eight_bit)) << c.what;
   }
-}
-
-TEST(ScreenText, RangeKeepsCharactersCutAtItsEdges) {
-  const std::string text = "x\xC3\xA9y";  // x é y
-  std::string out;
-  append_screen_text(text, 0, 2, TextEncoding::Utf8, out);
-  EXPECT_EQ(out, "x\xC3\xA9") << "a character that starts in the range is written whole";
-  out.clear();
-  append_screen_text(text, 2, 4, TextEncoding::Utf8, out);
-  EXPECT_EQ(out, "y") << "the rest of a character from before is skipped";
-
-  // An invalid lead just before the range does not swallow the range's start.
-  const std::string invalid = "\xC3\xC3\xA9";
-  out.clear();
-  append_screen_text(invalid, 1, 3, TextEncoding::Utf8, out);
-  EXPECT_EQ(out, "\xC3\xA9");
-  out.clear();
-  append_screen_text(invalid, 0, 1, TextEncoding::Utf8, out);
-  EXPECT_EQ(out, "\u251C");
-
-  // A run cut from the text is read in the text's context.
-  out.clear();
-  append_screen_run(text, std::string_view(text).substr(2), TextEncoding::Utf8, out);
-  EXPECT_EQ(out, "y");
 }
 
 /// True when `output` holds a C0 control, DEL or a UTF-8 encoded C1 control.
@@ -119,27 +96,6 @@ TEST(ScreenText, NoPairOfBytesEverGivesAControl) {
         ASSERT_FALSE(byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) << shown(input);
       }
     }
-  }
-}
-
-TEST(ScreenText, CharacterCountIsWhatTheDeviceShows) {
-  const struct {
-    std::string input;
-    std::size_t utf8_characters;
-    std::size_t eight_bit_characters;
-  } cases[] = {
-      {"abc", 3, 3},
-      {"\x01\x1B\xFE", 3, 3},                             // one glyph each, of three UTF-8 bytes
-      {"D\xC3\xA4t\xE2\x82\xAC\xF0\x9D\x84\x9E", 5, 11},  // UTF-8 passes: one per character
-      {"\xC3(", 2, 2},                                    // a broken sequence: a glyph per byte
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(shown(c.input));
-    EXPECT_EQ(screen_character_count(screen_text(c.input, TextEncoding::Utf8), TextEncoding::Utf8),
-              c.utf8_characters);
-    EXPECT_EQ(screen_character_count(screen_text(c.input, TextEncoding::EightBit),
-                                     TextEncoding::EightBit),
-              c.eight_bit_characters);
   }
 }
 

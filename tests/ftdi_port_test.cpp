@@ -75,6 +75,7 @@ TEST_F(FtdiFixture, EachExchangeIsOneWriteAndTheRepliesAreTheDevicesAtSeveralTic
     std::int64_t unit_ns;
     std::int64_t ticks;                    // per unit, as played
     std::vector<int> writes_per_exchange;  // their sizes
+    std::size_t read_at_most = 1u << 20;   // samples a read of the chip returns
   };
   // Each write is padded to whole 510-sample packets, at most two (1020
   // bytes, within the FT232H's 1 KiB FIFO) a chunk.
@@ -82,10 +83,12 @@ TEST_F(FtdiFixture, EachExchangeIsOneWriteAndTheRepliesAreTheDevicesAtSeveralTic
       {40, 1, {510}},                 // at the highest rate a unit is one tick
       {10'000, 17, {510}},            // the usual: an exchange fills a packet
       {10'000'000, 42, {1020, 510}},  // at the lowest rate: more than the FIFO, two chunks
+      {10'000, 17, {510}, 62},        // the samples come back a few at a time
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.unit_ns);
+    SCOPED_TRACE(std::to_string(c.unit_ns) + " ns, reads of " + std::to_string(c.read_at_most));
     chip = {};
+    chip.read_at_most = c.read_at_most;
     received.bytes.clear();
     device = std::make_unique<SimulatedDevice>(SimOptions{}, &received);
     auto port = make();
@@ -115,6 +118,17 @@ TEST_F(FtdiFixture, EachExchangeIsOneWriteAndTheRepliesAreTheDevicesAtSeveralTic
     while (chip.bytes[first + static_cast<std::size_t>(setup)] == chip.bytes[first]) ++setup;
     EXPECT_EQ(setup, c.ticks) << "ticks a unit";
   }
+}
+
+TEST_F(FtdiFixture, PortBOfAnFt2232hIsTheInterfaceTaken) {
+  chip.devices = {{{0x0403, 0x6010}, 1, 3, "1-2", "LPT0002", "FT2232H fake", true}};
+  chip.chip = FtdiChip::FT2232H;
+  auto port = make("type=2232H,port=B");
+  ASSERT_FALSE(port->open());
+  ASSERT_GE(chip.log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(chip.log.begin(), chip.log.begin() + 3),
+            (std::vector<std::string>{"find 0403:6010", "interface 1", "open LPT0002"}));
+  EXPECT_FALSE(port->release());
 }
 
 TEST_F(FtdiFixture, InvertedPinsElsewhereOnThePortCarryTheSameUpload) {

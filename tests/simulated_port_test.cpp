@@ -146,8 +146,8 @@ TEST_F(SaveFileTest, AFailedChunkWriteIsToldOnceByTheWriteThatFlushesItAndNotAtR
   EXPECT_EQ(failures, told);
 
   ::testing::internal::CaptureStderr();
-  backend.release();
-  backend.release();
+  EXPECT_FALSE(backend.release()) << "told already";
+  EXPECT_FALSE(backend.release());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

@@ -45,10 +45,10 @@ TEST_F(TerminalConsoleTest, AfterAStopTheResumeDrawsTheWholeScreenAgain) {
     console->clear_screen();
     // More lines than the text area holds: the kept cells scroll with it.
     for (int line = 1; line <= 30; ++line) console->print_line("Line " + std::to_string(line));
-    // Cut by the wrap, on rows the scroll left blank (a UTF-8 character
-    // fills fewer cells of the terminal than of the model, and the repaint
-    // shows the rest blank, not what was there before).
+    // A UTF-8 character on column 80, and one that wraps whole to the next
+    // row, on rows the scroll left blank.
     console->print_line(std::string(79, 'u') + "\xC3\xA9tail");
+    console->print_line(std::string(80, 'v') + "\xC3\xA9");
     console->print_line("Opening file '\x1B[2J\xFE'");
     console->locate(5, 10);
     console->print_text("mid");

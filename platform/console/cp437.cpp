@@ -83,20 +83,6 @@ std::size_t utf8_length_at(std::string_view text, std::size_t index) {
   return length;
 }
 
-/// Where decoding of the range starts: past the rest of a character that
-/// began before `begin` and runs into the range.
-std::size_t first_position(std::string_view text, std::size_t begin) {
-  // A lead byte is never a continuation byte, so the greedy left-to-right
-  // reading of the whole text starts a character at every valid lead.
-  for (std::size_t back = 1; back <= 3 && back <= begin; ++back) {
-    const std::size_t start = begin - back;
-    const std::size_t length = utf8_length_at(text, start);
-    if (length > back) return start + length;
-    if (length != 0) break;
-  }
-  return begin;
-}
-
 }  // namespace
 
 char32_t cp437_glyph(unsigned char byte) {
@@ -106,16 +92,16 @@ char32_t cp437_glyph(unsigned char byte) {
   return byte;
 }
 
-void append_screen_text(std::string_view text, std::size_t begin, std::size_t end,
-                        TextEncoding encoding, std::string& out) {
+void append_screen_text(std::string_view text, TextEncoding encoding, std::string& out) {
+  const std::size_t end = text.size();
   if (encoding == TextEncoding::EightBit) {
-    for (std::size_t i = begin; i < end; ++i) {
+    for (std::size_t i = 0; i < end; ++i) {
       const unsigned char byte = byte_at(text, i);
       out += is_control(byte) ? kControlStandIn : static_cast<char>(byte);
     }
     return;
   }
-  std::size_t i = first_position(text, begin);
+  std::size_t i = 0;
   while (i < end) {
     const unsigned char byte = byte_at(text, i);
     if (byte >= 0x20 && byte < 0x7F) {
@@ -131,21 +117,9 @@ void append_screen_text(std::string_view text, std::size_t begin, std::size_t en
   }
 }
 
-void append_screen_run(std::string_view text, std::string_view run, TextEncoding encoding,
-                       std::string& out) {
-  const std::less<const char*> before;
-  const char* text_end = text.data() + text.size();
-  if (before(run.data(), text.data()) || before(text_end, run.data() + run.size())) {
-    append_screen_text(run, 0, run.size(), encoding, out);
-    return;
-  }
-  const auto offset = static_cast<std::size_t>(run.data() - text.data());
-  append_screen_text(text, offset, offset + run.size(), encoding, out);
-}
-
 std::string screen_text(std::string_view text, TextEncoding encoding) {
   std::string out;
-  append_screen_text(text, 0, text.size(), encoding, out);
+  append_screen_text(text, encoding, out);
   return out;
 }
 
@@ -167,15 +141,6 @@ std::size_t bytes_of_cells(std::string_view text, std::size_t cells, TextEncodin
   std::size_t bytes = 0;
   for (; cells > 0 && bytes < text.size(); --cells) bytes += cell_length_at(text, bytes, encoding);
   return bytes;
-}
-
-std::size_t screen_character_count(std::string_view screen_bytes, TextEncoding encoding) {
-  if (encoding == TextEncoding::EightBit) return screen_bytes.size();
-  // The output is well-formed UTF-8: every byte but a continuation byte
-  // starts a character.
-  return static_cast<std::size_t>(
-      std::count_if(screen_bytes.begin(), screen_bytes.end(),
-                    [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
 }
 
 }  // namespace lpt

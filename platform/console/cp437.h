@@ -28,18 +28,10 @@ enum class TextEncoding {
 /// 'A', 0xFE gives U+25A0, 0x01 gives U+263A, 0x00 gives a blank U+0020).
 char32_t cp437_glyph(unsigned char byte);
 
-/// Appends the output form of bytes [begin, end) of `text` to `out`.
-/// `text` is the whole text the range comes from, so a UTF-8 character cut by
-/// the range is still recognised: a character that starts in the range is
-/// written whole, continuation bytes of one that started before `begin` are
-/// skipped. Requires begin <= end <= text.size().
-void append_screen_text(std::string_view text, std::size_t begin, std::size_t end,
-                        TextEncoding encoding, std::string& out);
-
-/// append_screen_text for `run`, a view into `text` (a piece the screen
-/// model cut from it); a `run` that lies outside `text` is taken alone.
-void append_screen_run(std::string_view text, std::string_view run, TextEncoding encoding,
-                       std::string& out);
+/// Appends the output form of `text` to `out`. The screen model cuts texts
+/// only between cells, so a piece is read alone: a UTF-8 character is never
+/// split between two pieces.
+void append_screen_text(std::string_view text, TextEncoding encoding, std::string& out);
 
 /// The output form of the whole of `text`.
 std::string screen_text(std::string_view text, TextEncoding encoding);
@@ -56,10 +48,5 @@ std::size_t cell_count(std::string_view text, TextEncoding encoding);
 /// The bytes of the first `cells` cells of `text` (all of it when it has
 /// fewer).
 std::size_t bytes_of_cells(std::string_view text, std::size_t cells, TextEncoding encoding);
-
-/// How many characters the output device shows for `screen_bytes`, bytes
-/// made by append_screen_text with `encoding`: one per byte in EightBit, one
-/// per UTF-8 character in Utf8.
-std::size_t screen_character_count(std::string_view screen_bytes, TextEncoding encoding);
 
 }  // namespace lpt

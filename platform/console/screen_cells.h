@@ -55,10 +55,9 @@ class ScreenCells {
     const int shown = std::min(last, columns);
     for (int column = 1; column <= shown; ++column) {
       const Cell& cell = cells_[index(row, column)];
-      append_screen_text(std::string_view(cell.bytes.data(), cell.size), 0, cell.size, encoding_,
-                         out);
+      append_screen_text(std::string_view(cell.bytes.data(), cell.size), encoding_, out);
     }
-    return std::max(shown, 0);
+    return shown;
   }
 
   /// Rows 2 to 24 move up one; row 24 becomes blank.

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/run_end.h"
+
 namespace lpt {
 
 namespace {
@@ -141,7 +143,7 @@ void on_terminating_signal(int signal_number) {
   if (ending_signal.compare_exchange_strong(first, signal_number)) return;
   // An earlier one is still unfinished: the run is stuck somewhere.
   run_in(emergency_table, true);
-  _exit(128 + first);
+  _exit(signal_exit_status(first));
 }
 
 void on_stop_signal(int) { stop_requested.store(true); }

@@ -4,10 +4,11 @@
 // The handlers for every signal that would end the process by default
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, ... see terminating_signals)
 // and for SIGTSTP and SIGCONT only record (lock-free atomics): the first
-// terminating signal, that a stop was asked, that the process was continued. The run acts on the
-// record at its check points (SystemSignalChecks), in ordinary code: a terminating signal ends the
-// run through its normal end, a stop request runs the stop actions, stops the process and runs the
-// resume actions when it goes on.
+// terminating signal, that a stop was asked, that the process was continued.
+// The run acts on the record at its check points (SystemSignalChecks), in
+// ordinary code: a terminating signal ends the run through its normal end, a
+// stop request runs the stop actions, stops the process and runs the resume
+// actions when it goes on.
 //
 // The last resort: a terminating signal that comes while an earlier one is
 // recorded (the run did not get to a check point, or its end is stuck, for

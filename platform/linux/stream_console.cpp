@@ -3,22 +3,18 @@
 namespace lpt {
 
 void StreamConsole::print_text(std::string_view cp437_text) {
-  current_text_ = cp437_text;
   model_.print_text(cp437_text, *this);
-  current_text_ = {};
   write_buffer();
 }
 
 void StreamConsole::print_line(std::string_view cp437_text) {
-  current_text_ = cp437_text;
   model_.print_text(cp437_text, *this);
-  current_text_ = {};
   model_.line_end(*this);
   write_buffer();
 }
 
 void StreamConsole::put(int, int, std::string_view cp437_run) {
-  append_screen_run(current_text_, cp437_run, encoding_, buffer_);
+  append_screen_text(cp437_run, encoding_, buffer_);
 }
 
 void StreamConsole::line_end(bool, bool wrapped) {

@@ -43,8 +43,6 @@ class StreamConsole final : public Console, private ScreenEvents {
   TextEncoding encoding_;
   ScreenModel model_;
   std::string buffer_;
-  /// The text of the print call under way, for characters cut by a wrap.
-  std::string_view current_text_;
   bool output_failed_ = false;
 };
 

@@ -80,17 +80,13 @@ void TerminalConsole::locate(int row, int column) {
 
 void TerminalConsole::print_text(std::string_view cp437_text) {
   begin_call();
-  current_text_ = cp437_text;
   model_.print_text(cp437_text, *this);
-  current_text_ = {};
   finish_call();
 }
 
 void TerminalConsole::print_line(std::string_view cp437_text) {
   begin_call();
-  current_text_ = cp437_text;
   model_.print_text(cp437_text, *this);
-  current_text_ = {};
   model_.line_end(*this);
   finish_call();
 }
@@ -121,7 +117,7 @@ void TerminalConsole::resume_after_stop() {
 
 void TerminalConsole::put(int row, int column, std::string_view cp437_run) {
   cells_.put(row, column, cp437_run);
-  draw(row, column, current_text_, cp437_run);
+  draw(row, column, cp437_run);
 }
 
 void TerminalConsole::line_end(bool scrolled, bool) {
@@ -138,7 +134,7 @@ void TerminalConsole::begin_call() {
   columns_ = terminal_columns();
 }
 
-void TerminalConsole::draw(int row, int column, std::string_view text, std::string_view run) {
+void TerminalConsole::draw(int row, int column, std::string_view run) {
   // With autowrap off a terminal writes every character past its width over
   // its last column: those are left out.
   if (column > columns_) return;
@@ -146,7 +142,7 @@ void TerminalConsole::draw(int row, int column, std::string_view text, std::stri
   const std::size_t cells = std::min(room, cell_count(run, encoding_));
   const std::string_view shown = run.substr(0, bytes_of_cells(run, cells, encoding_));
   std::string glyphs;
-  append_screen_run(text, shown, encoding_, glyphs);
+  append_screen_text(shown, encoding_, glyphs);
   draw_glyphs(row, column, glyphs, static_cast<int>(cells));
 }
 

@@ -29,18 +29,18 @@ namespace lpt {
 ///   terminal adds no rows; on a narrower terminal nothing past its last
 ///   column is written (the width is asked at every call), so it shows the
 ///   first columns of each row, cut;
-/// - a line end on row 24 scrolls rows 1 to 24 up together: inside a 1-24 scroll region (`csr`)
-/// when the terminal has 24
-///   rows or more; on a taller terminal without `csr` by deleting row 1 and
+/// - a line end on row 24 scrolls rows 1 to 24 up together: inside a 1-24
+///   scroll region (`csr`) when the terminal has 24 rows or more; on a
+///   taller terminal without `csr` by deleting row 1 and
 ///   inserting row 24 (`dl1`, `il1`); otherwise the whole terminal scrolls
 ///   (on a taller terminal the rows below 24 with it);
 /// - bytes are collected and written at the end of every call, so the screen
 ///   is current during every wait that follows;
 /// - the model's cells are kept (ScreenCells), so that after a stop (Ctrl+Z,
 ///   then `fg`) the whole screen is drawn again over what the shell wrote;
-///   rows below a terminal shorter than 24 rows are left out. A UTF-8
-///   character fills fewer cells of the terminal than of the model: what
-///   stood in the cells it leaves untouched shows blank after a repaint.
+///   rows below a terminal shorter than 24 rows are left out. Each cell is
+///   drawn on its own, as it was drawn (a UTF-8 character is one cell, as on
+///   the terminal).
 ///
 /// The terminal's modes change only when the first output is made; from then
 /// on the destructor, the stop action (before the process stops for Ctrl+Z),
@@ -112,9 +112,9 @@ class TerminalConsole final : public Console, private ScreenEvents {
   /// the terminal's width asked afresh.
   void begin_call();
   void enter_program_mode();
-  /// Writes the part of `run` (a view into `text`, starting at the model's
-  /// (row, column)) that falls inside the terminal's width.
-  void draw(int row, int column, std::string_view text, std::string_view run);
+  /// Writes the part of `run` (cells from the model's (row, column) on) that
+  /// falls inside the terminal's width.
+  void draw(int row, int column, std::string_view run);
   /// Writes `glyphs`, `cells` cells of the screen, from (row, column) on.
   void draw_glyphs(int row, int column, const std::string& glyphs, int cells);
   /// The bytes that draw the whole screen from the kept cells.
@@ -142,8 +142,6 @@ class TerminalConsole final : public Console, private ScreenEvents {
   ScreenModel model_;
   ScreenCells cells_;
   std::string buffer_;
-  /// The text of the print call under way, for characters cut by a wrap.
-  std::string_view current_text_;
   /// Where the terminal's cursor is; row 0 when unknown.
   int terminal_row_ = 0;
   int terminal_column_ = 0;

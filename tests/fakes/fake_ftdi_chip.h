@@ -67,9 +67,8 @@ class FakeFtdiChip final : public FtdiCalls {
     std::int64_t round_trip_ns = 200'000;
 
     // The chip as driven.
-    int interface_index = -1;
     bool open = false;
-    std::uint8_t mode = 0, outputs = 0, latency = 16;
+    std::uint8_t mode = 0, outputs = 0;
     int rate = 0;
     std::uint8_t pins = 0;  // the levels driven
     std::deque<std::uint8_t> unread;
@@ -98,7 +97,6 @@ class FakeFtdiChip final : public FtdiCalls {
     return count;
   }
   int set_interface(int index) override {
-    s_.interface_index = index;
     return call("interface " + std::to_string(index), "interface");
   }
   int open(const FtdiDevice& device) override {
@@ -112,7 +110,6 @@ class FakeFtdiChip final : public FtdiCalls {
     return call("read chunk " + std::to_string(size), "chunk");
   }
   int set_latency_timer(std::uint8_t ms) override {
-    s_.latency = ms;
     return call("latency " + std::to_string(ms), "latency");
   }
   int set_bitmode(std::uint8_t outputs, std::uint8_t mode) override {

@@ -37,7 +37,6 @@ class FakePort final : public Port {
       }
     }
     writes.push_back(value);
-    accesses.push_back('w');
     data = value;
     return std::nullopt;
   }
@@ -52,7 +51,6 @@ class FakePort final : public Port {
       value = read.value();
     }
     ++reads;
-    accesses.push_back('r');
     return value;
   }
 
@@ -121,8 +119,6 @@ class FakePort final : public Port {
   std::uint8_t data = 0;
   /// How many reads succeeded.
   int reads = 0;
-  /// 'w' for each write, 'r' for each read, in order.
-  std::string accesses;
   /// Every waveform handed to play(), with its unit.
   std::vector<Waveform> played;
   std::vector<std::int64_t> play_units_ns;

@@ -14,20 +14,12 @@ namespace lpt::testing {
 /// A ByteFile in memory: every byte kept, nothing to open or finish.
 class MemoryRecord final : public ByteFile {
  public:
-  Status open() override {
-    ++opens;
-    return std::nullopt;
-  }
+  Status open() override { return std::nullopt; }
   void take(std::uint8_t byte) override { bytes.push_back(byte); }
   Status take_failure() override { return std::nullopt; }
-  Status finish() override {
-    ++finishes;
-    return std::nullopt;
-  }
+  Status finish() override { return std::nullopt; }
 
   std::vector<std::uint8_t> bytes;
-  int opens = 0;
-  int finishes = 0;
 };
 
 class SimulatedCable {
@@ -42,7 +34,6 @@ class SimulatedCable {
 
   /// What the device received once linked.
   const std::vector<std::uint8_t>& received() const { return record_->bytes; }
-  const MemoryRecord& record() const { return *record_; }
   const SimulatedDevice& device() const { return device_port_.device(); }
 
  private:
