@@ -72,12 +72,17 @@ set(LPTSEND_ALL_LAYERS platform platform_linux device link upload program)
 
 # lptsend_layer_check(NAME LAYER SOURCE WILL_FAIL): a test that compiles
 # SOURCE with exactly the include paths of layer LAYER; with WILL_FAIL the
-# compile must fail (an include across the graph), else succeed.
+# compile must fail because a header is not found (an include across the
+# graph; a compile that fails for another reason fails the test), else it
+# must succeed.
 function(lptsend_layer_check name layer source will_fail)
   add_test(NAME ${name}
            COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
                    "-I$<JOIN:$<TARGET_PROPERTY:lptsend_${layer},INCLUDE_DIRECTORIES>,;-I>"
                    ${CMAKE_SOURCE_DIR}/cmake/layer_check/${source}
            COMMAND_EXPAND_LISTS)
-  set_tests_properties(${name} PROPERTIES WILL_FAIL ${will_fail})
+  if(will_fail)
+    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION
+                         "No such file or directory|file not found")
+  endif()
 endfunction()
