@@ -2,7 +2,8 @@
 # installing it. Source it (after scripts/deps.sh), then call
 # `fetch_debian_kernel WORKDIR`; it sets KERNEL_PACKAGE, VMLINUZ (the kernel
 # image) and MODULES (its /lib/modules/VERSION directory). The unpacked
-# package is kept in WORKDIR/kernel/ for the next run.
+# package is kept in WORKDIR/kernel/ for the next run; the QEMU scripts share
+# one WORKDIR, build-qemu-kernel/, so the kernel is fetched once for all.
 # `fetch_debian_kernel_headers WORKDIR` (after fetch_debian_kernel) sets
 # KERNEL_HEADERS, the directory to build out-of-tree modules against
 # (make -C "$KERNEL_HEADERS" M=DIR modules), kept in WORKDIR/headers/.
@@ -115,4 +116,28 @@ kernel_modules_with_dependencies() {
         visit(n)
       }
     }' "$dep_file" || exit 1
+}
+
+# lptsend and lptsend-probe linked statically, for a guest without shared
+# libraries, in the build tree DIR (the QEMU scripts share one,
+# build-qemu-static/, so the second builds nothing). Fails the run when they
+# cannot be built or are not static.
+build_static_programs() {
+  local dir=$1
+  local log=$dir.log
+  local static_tinfo
+  static_tinfo=$(find /usr/lib /lib -name 'libtinfo.a' -print -quit 2>/dev/null || true)
+  [ -n "$static_tinfo" ] || { echo "FAIL build: libtinfo.a not found (libncurses-dev)" >&2; exit 1; }
+  {
+    cmake -S . -B "$dir" -DLPTSEND_STATIC=ON -DLPTSEND_TESTS=OFF -DLPTSEND_BENCH=OFF \
+      -DCMAKE_BUILD_TYPE=Release &&
+      cmake --build "$dir" -j "$(nproc)" --target lptsend lptsend-probe
+  } >"$log" 2>&1 || { cat "$log" >&2; echo "FAIL build: lptsend, statically" >&2; exit 1; }
+  local program
+  for program in lptsend lptsend-probe; do
+    if readelf -l "$dir/$program" | grep -q INTERP; then
+      echo "FAIL build: $program is not statically linked" >&2
+      exit 1
+    fi
+  done
 }
