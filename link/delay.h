@@ -79,7 +79,8 @@ class DelayUnit {
 
   /// How long one delay unit lasts, in nanoseconds, as last measured; the
   /// first call without a measurement times a short run of units itself
-  /// (about a millisecond of them). 0 without a clock.
+  /// (about a millisecond of them), each a check point: that call can end
+  /// the run (RunEnded). 0 without a clock.
   std::int64_t unit_ns();
   /// Spends `count` delay units in a row, timing them: the measurement
   /// unit_ns() gives from then on. Can end the run (RunEnded) at any unit.

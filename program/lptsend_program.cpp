@@ -42,8 +42,9 @@ constexpr const char* kUsage =
 int run_lptsend_program(int argc, char** argv) {
   if (auto answered = answer_information_request(argc, argv, "lptsend", kUsage)) return *answered;
 
+  const std::string tail = command_tail(argc, argv);
   std::unique_ptr<SystemSession> started = SystemSession::start_or_explain(
-      "lptsend", {PortUser::Link, typed_command_tail(argc, argv), command_tail(argc, argv)});
+      {"lptsend", PortUser::Link, typed_command_tail(argc, argv), tail});
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
   int status = static_cast<int>(ExitStatus::PlatformFailure);
   {
@@ -55,7 +56,7 @@ int run_lptsend_program(int argc, char** argv) {
     DelayUnit delay(platform.signals, system.monotonic(), &system.running());
     delay.set_fixed_length(system.unit_setting());
     Link link(port, delay);
-    UploadRun run{platform, link, delay, termination, errors, command_tail(argc, argv)};
+    UploadRun run{platform, link, delay, termination, errors, tail};
     try {
       run_upload(run);
     } catch (const RunEnded& ended) {
@@ -68,7 +69,7 @@ int run_lptsend_program(int argc, char** argv) {
   // run that completed without all it was asked to keep (the simulated
   // device's save file, the trace) failed; a signal that came meanwhile
   // still decides the status.
-  const Status released = started->finish("lptsend");
+  const Status released = started->finish();
   started.reset();
   if (released && status == static_cast<int>(ExitStatus::Completed)) {
     status = static_cast<int>(ExitStatus::PlatformFailure);

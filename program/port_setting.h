@@ -61,5 +61,4 @@ struct PortSetting {
 /// accepted. `trace` may be null.
 Result<PortSetting> parse_port_setting(const char* port, const char* trace);
 
-
 }  // namespace lpt

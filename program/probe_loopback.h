@@ -20,10 +20,11 @@ inline constexpr std::size_t kLoopbackSteps = sizeof kLoopbackPattern / sizeof k
 /// What the samples of the pattern show: lined up as expected, one step
 /// early or late, inverted, IN stuck (not wired), or no relation. Two rows
 /// of less than 80 columns: what was sent and read, and the verdict.
+/// `read` holds kLoopbackSteps samples.
 std::vector<std::string> loopback_rows(const std::vector<bool>& read);
 
-/// Plays the pattern on data out with the clock held at `clock` (so a
-/// device on the cable sees no clock edge), then drives `data` again.
+/// Plays the pattern on data out with the clock held as `data` has it (so
+/// a device on the cable sees no clock edge), then drives `data` again.
 /// Returns loopback_rows of what data in read. Ends the run when the
 /// adapter fails (RunEnded).
 std::vector<std::string> run_loopback_check(LinkPort& port, std::uint8_t data);

@@ -169,7 +169,7 @@ int run_probe_program(int argc, char** argv) {
   }
 
   std::unique_ptr<SystemSession> started =
-      SystemSession::start_or_explain("lptsend-probe", {PortUser::Probe, "", ""});
+      SystemSession::start_or_explain({"lptsend-probe", PortUser::Probe, "", ""});
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
   SystemSession& system = *started;
   // The live display's pause is its check point: a signal ends the run or
@@ -197,7 +197,7 @@ int run_probe_program(int argc, char** argv) {
   }
   // The terminal and the port given back; a trace not written to the end
   // fails the run.
-  const Status released = started->finish("lptsend-probe");
+  const Status released = started->finish();
   started.reset();
   if (released && status == static_cast<int>(ExitStatus::Completed)) {
     status = static_cast<int>(ExitStatus::PlatformFailure);

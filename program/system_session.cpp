@@ -70,6 +70,7 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
   const bool privileged = holds_set_id_privilege(*identity);
 
   std::unique_ptr<SystemSession> session(new SystemSession());
+  session->program_ = request.program;
   session->guard_.protect_terminals();
   for (const std::string& name : names_of_the_upload(request.typed_name, request.command_tail)) {
     session->guard_.protect_file(name);
@@ -118,16 +119,15 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
   return session;
 }
 
-std::unique_ptr<SystemSession> SystemSession::start_or_explain(const char* program,
-                                                               const SessionRequest& request) {
+std::unique_ptr<SystemSession> SystemSession::start_or_explain(const SessionRequest& request) {
   Result<std::unique_ptr<SystemSession>> started = start(request);
   if (started.ok()) return std::move(started.value());
-  std::fprintf(stderr, "%s: %s (%s)\n", program, error_label(started.error()),
+  std::fprintf(stderr, "%s: %s (%s)\n", request.program, error_label(started.error()),
                started.error().location.c_str());
   return nullptr;
 }
 
-Status SystemSession::finish(const char* program) {
+Status SystemSession::finish() {
   platform_.reset();
   keyboard_.reset();
   console_.reset();
@@ -135,11 +135,11 @@ Status SystemSession::finish(const char* program) {
   Status failed = port_->release();
   port_.reset();
   if (failed) {
-    std::fprintf(stderr, "%s: %s (%s)\n", program, error_label(*failed), failed->location.c_str());
+    std::fprintf(stderr, "%s: %s (%s)\n", program_, error_label(*failed), failed->location.c_str());
   }
   return failed;
 }
 
-SystemSession::~SystemSession() { (void)finish("lptsend"); }
+SystemSession::~SystemSession() { (void)finish(); }
 
 }  // namespace lpt

@@ -28,6 +28,8 @@ std::optional<int> answer_information_request(int argc, char** argv, const char*
 
 /// What a program asks of its session.
 struct SessionRequest {
+  /// The program's name, for what is told on standard error.
+  const char* program = "lptsend";
   PortUser user = PortUser::Link;
   /// The upload name as the user typed it and as the command tail gives it
   /// (upper-cased); empty for a program that uploads nothing. The files
@@ -49,14 +51,13 @@ class SystemSession {
   static Result<std::unique_ptr<SystemSession>> start(const SessionRequest& request = {});
   /// start(), or, when it fails, "<program>: <message> (<location>)" on
   /// standard error and nullptr: the program then ends with status 5.
-  static std::unique_ptr<SystemSession> start_or_explain(const char* program,
-                                                         const SessionRequest& request = {});
+  static std::unique_ptr<SystemSession> start_or_explain(const SessionRequest& request = {});
   /// Restores the terminal, then gives the adapter back (lines low), once:
   /// what is told on standard error from then on stands below the
   /// program's last line, not on the shell's. A failure of the release (a
   /// save file or trace not written to the end) is told there, as
   /// "<program>: <message> (<location>)", and returned.
-  Status finish(const char* program);
+  Status finish();
   /// finish(), when it has not been called.
   ~SystemSession();
 
@@ -100,6 +101,7 @@ class SystemSession {
   std::unique_ptr<RunningTime> running_;
   std::int64_t unit_ns_ = 0;
   std::unique_ptr<Platform> platform_;
+  const char* program_ = "lptsend";
 };
 
 }  // namespace lpt

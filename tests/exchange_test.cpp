@@ -125,6 +125,13 @@ TEST(ExchangeByte, AnAdapterThatPlaysWaveformsGetsTheWholeExchangeAtOnce) {
     // The adapter times the 27 units; the link spends only those it took
     // to measure a unit, and passes the unit on.
     EXPECT_GT(whole.port.play_units_ns[0], 0) << byte;
+    // From then on an exchange spends no unit of its own, one check point.
+    const std::uint64_t units = whole.delay.units_spent();
+    const auto checks = whole.signals.checks;
+    (void)whole.link.exchange_byte(byte);
+    EXPECT_EQ(whole.delay.units_spent(), units) << byte;
+    EXPECT_EQ(whole.signals.checks, checks + 1) << byte;
+    EXPECT_EQ(whole.port.play_units_ns[1], whole.port.play_units_ns[0]) << byte;
   }
 }
 

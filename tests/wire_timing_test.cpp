@@ -14,6 +14,7 @@
 #include "fakes/rig.h"
 #include "fakes/simulated_cable.h"
 #include "link/delay.h"
+#include "platform/linux/system_clock.h"
 #include "program/unit_setting.h"
 #include "upload/bring_up_screen.h"
 #include "upload/main_sequence.h"
@@ -71,6 +72,30 @@ TEST(Calibration, AWindowTheProgramRanTooLittleOfCountsWhatItWouldHaveAlone) {
     EXPECT_EQ(delay.calibration().scaled, c.scaled);
     EXPECT_EQ(delay.calibration().window_ns, kWindow);
     EXPECT_FALSE(delay.calibration().slow_clock) << "100 ns a poll is no slow clock";
+  }
+}
+
+TEST(Calibration, TheStealTimeIsTheEighthNumberOfTheProcessorsOwnLine) {
+  const std::string stat =
+      "cpu  100 0 50 9000 5 0 3 777 0 0\n"
+      "cpu1 10 0 5 900 0 0 0 12 0 0\n"
+      "cpu10 10 0 5 900 0 0 0 34 0 0\n"
+      "cpu2 10 0 5 900 0 0 x 56 0 0\n"
+      "cpu3 10 0 5 900\n"
+      "intr 12345\n";
+  struct Case {
+    int processor;
+    std::int64_t stolen_ns;
+    const char* what;
+  } cases[] = {
+      {1, 12 * 10'000'000, "cpu1, not cpu10 nor the total"},
+      {10, 34 * 10'000'000, "cpu10"},
+      {2, 0, "a field that is no number"},
+      {3, 0, "a line cut short"},
+      {7, 0, "no line for the processor"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stolen_from_stat(stat, c.processor, 10'000'000), c.stolen_ns) << c.what;
   }
 }
 

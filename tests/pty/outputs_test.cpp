@@ -64,8 +64,9 @@ TEST(OutputFiles, ATraceOrSaveFileThatIsTheFileBeingUploadedIsRefusedAndLeftAlon
   const std::string file = pattern_bytes(3000);
   struct Case {
     const char* what;
-    std::string trace;  // LPTSEND_TRACE, relative to the directory
-    std::string save;   // the save file; "" for the usual one
+    std::string trace;               // LPTSEND_TRACE, relative to the directory
+    std::string save;                // the save file; "" for the usual one
+    std::string on_disk = "fw.bin";  // the file "fw.bin" typed opens
   } cases[] = {
       {"the trace by the same name", "fw.bin", ""},
       {"the trace through a symbolic link", "link.vcd", ""},
@@ -73,14 +74,16 @@ TEST(OutputFiles, ATraceOrSaveFileThatIsTheFileBeingUploadedIsRefusedAndLeftAlon
       {"the trace through ./ and a directory", "./sub/../fw.bin", ""},
       {"the save file by the same name", "", "fw.bin"},
       {"the save file through a symbolic link", "", "link.vcd"},
+      {"the trace by the upper-case name the run opens", "FW.BIN", "", "FW.BIN"},
+      {"the trace by the one name in another case the run opens", "Fw.bin", "", "Fw.bin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UploadDirectory dir;
-    dir.write("fw.bin", file);
+    dir.write(c.on_disk, file);
     dir.make_directory("sub");
-    ASSERT_EQ(symlink("fw.bin", dir.file("link.vcd").c_str()), 0);
-    ASSERT_EQ(link(dir.file("fw.bin").c_str(), dir.file("hard.vcd").c_str()), 0);
+    ASSERT_EQ(symlink(c.on_disk.c_str(), dir.file("link.vcd").c_str()), 0);
+    ASSERT_EQ(link(dir.file(c.on_disk).c_str(), dir.file("hard.vcd").c_str()), 0);
     ProgramSpec program = c.save.empty()
                               ? dir.lptsend_run({"fw.bin"})
                               : lptsend("sim:save=" + c.save, {"fw.bin"}).in_directory(dir.path());
@@ -88,9 +91,13 @@ TEST(OutputFiles, ATraceOrSaveFileThatIsTheFileBeingUploadedIsRefusedAndLeftAlon
     const RedirectedRun run =
         run_redirected(program, RedirectedOptions().with_timeout(kRunTimeout));
     EXPECT_EQ(run.end, ProgramEnd::exited(5)) << run.describe();
+    const std::string told = c.save.empty()
+                                 ? "Bad port setting (LPTSEND_TRACE=" + c.trace + ": "
+                                 : "Bad port setting (LPTSEND_PORT=sim:...,save=" + c.save + ": ";
+    EXPECT_NE(run.output.find(told), std::string::npos) << run.describe();
     EXPECT_NE(run.output.find("that is the file being"), std::string::npos) << run.describe();
     EXPECT_EQ(run.output.find("Uploading file..."), std::string::npos) << "nothing was sent";
-    EXPECT_EQ(read_file(dir.file("fw.bin")), file) << "the file to upload is untouched";
+    EXPECT_EQ(read_file(dir.file(c.on_disk)), file) << "the file to upload is untouched";
   }
 }
 

@@ -155,8 +155,9 @@ int run_script(Script script, lpt::Console& console, lpt::Keyboard& keyboard,
 
 int main(int argc, char** argv) {
   // lptsend's own session; its port is never used, so never opened.
-  std::unique_ptr<lpt::SystemSession> session =
-      lpt::SystemSession::start_or_explain("console driver");
+  lpt::SessionRequest request;
+  request.program = "console driver";
+  std::unique_ptr<lpt::SystemSession> session = lpt::SystemSession::start_or_explain(request);
   if (!session) return static_cast<int>(lpt::ExitStatus::PlatformFailure);
   int status = 0;
   try {
