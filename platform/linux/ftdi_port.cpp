@@ -71,7 +71,6 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   Status write_data(std::uint8_t value) override {
     if (Status failed = ready()) return failed;
     lines_.recording(value);
-    last_data_ = value;
     return hold(pins_.levels_for(value));
   }
 
@@ -90,6 +89,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
               std::span<std::uint8_t> samples) override {
     if (Status failed = ready()) return failed;
     if (Status failed = fit_rate(unit_ns)) return failed;
+    const std::uint8_t before = lines_.last();
     plan_waveform(waveform, pins_, ticks_per_unit(unit_ns, rate_, ticks_per_rate_), plan_);
     pad_to_packets(plan_.bytes, packets_.payload);
     // Any line the waveform raises may be high when a signal comes.
@@ -104,8 +104,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     for (std::size_t i = 0; i < wanted; ++i) {
       samples[i] = pins_.status_for(read_back_[plan_.sample_at[i]]);
     }
-    last_data_ = waveform.size > 0 ? waveform.steps[waveform.size - 1].data : last_data_;
-    lines_.recording(last_data_);
+    lines_.recording(waveform.size > 0 ? waveform.steps[waveform.size - 1].data : before);
     return std::nullopt;
   }
 
@@ -114,11 +113,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     // Lowered through libftdi here, in ordinary code; the raw write is for
     // stops and signals. Nothing is left to report to: a failure leaves the
     // lines as they were.
-    if (last_data_ != 0 && lines_.held() && ready() == std::nullopt) {
-      if (hold(pins_.levels_for(0)) == std::nullopt) {
-        last_data_ = 0;
-        lines_.recording(0);
-      }
+    if (lines_.last() != 0 && lines_.held() && ready() == std::nullopt) {
+      if (hold(pins_.levels_for(0)) == std::nullopt) lines_.recording(0);
     }
     lines_.finish();
     open_ = false;
@@ -284,7 +280,6 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   double ticks_per_rate_ = 0;
   int rate_ = 0;
   bool open_ = false;
-  std::uint8_t last_data_ = 0;
   BitBangPlan plan_;
   std::vector<std::uint8_t> read_back_;
   // Read and set by the signal-time clean-up, hence atomic (and lock-free).

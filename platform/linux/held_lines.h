@@ -47,6 +47,8 @@ class HeldLines {
   /// after the write still finds the lines to lower (after a write that
   /// failed, the 0 at the end is one too many, and harmless).
   void recording(std::uint8_t value) { last_.store(value, std::memory_order_relaxed); }
+  /// The value recorded last (0 once the lines were lowered).
+  std::uint8_t last() const { return last_.load(std::memory_order_relaxed); }
 
   /// True while the adapter is taken: from start until it is let go (at a
   /// stop until it is taken back, at the last resort for good).
