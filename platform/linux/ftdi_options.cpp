@@ -30,6 +30,9 @@ constexpr ChipType kChipTypes[] = {
     {"232R", {0x0403, 0x6001}, 1},
 };
 
+/// The FT-X series (FT230X, FT231X): one interface, no type= of its own.
+constexpr UsbId kFtxId = {0x0403, 0x6015};
+
 std::string upper(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -82,6 +85,14 @@ std::string usb_id_text(UsbId id) {
   char text[16];
   std::snprintf(text, sizeof text, "%04x:%04x", id.vendor, id.product);
   return text;
+}
+
+int known_interfaces(UsbId id) {
+  if (id == kFtxId) return 1;
+  for (const ChipType& type : kChipTypes) {
+    if (type.id == id) return type.interfaces;
+  }
+  return 0;
 }
 
 std::string interface_name(int interface_index) {

@@ -54,6 +54,10 @@ inline const std::vector<UsbId> kDefaultFtdiIds = {
 
 /// "0403:6014".
 std::string usb_id_text(UsbId id);
+
+/// The interfaces a chip with `id` has, from its product id (FTDI's own
+/// ids only, as the chips leave the factory); 0 when not known.
+int known_interfaces(UsbId id);
 /// "A" to "D".
 std::string interface_name(int interface_index);
 

@@ -8,8 +8,6 @@ namespace lpt {
 
 namespace {
 
-constexpr std::uint16_t kFtdiVendor = 0x0403;
-
 bool same_device(const FtdiDevice& a, const FtdiDevice& b) {
   return a.bus == b.bus && a.address == b.address;
 }
@@ -20,19 +18,6 @@ void add_new(std::vector<FtdiDevice>& list, const FtdiDevice& device) {
 }
 
 }  // namespace
-
-int known_interfaces(UsbId id) {
-  if (id.vendor != kFtdiVendor) return 0;
-  switch (id.product) {
-    case 0x6001:  // FT232R
-    case 0x6014:  // FT232H
-    case 0x6015:  // FT-X
-      return 1;
-    case 0x6010: return 2;  // FT2232H (and FT2232C/D)
-    case 0x6011: return 4;  // FT4232H
-    default: return 0;
-  }
-}
 
 Result<FtdiDevice> find_ftdi_device(FtdiCalls& calls, const FtdiOptions& options,
                                     const std::string& setting) {

@@ -9,10 +9,6 @@
 
 namespace lpt {
 
-/// The interfaces a chip with `id` has, from its product id (FTDI's own
-/// ids only); 0 when not known.
-int known_interfaces(UsbId id);
-
 /// The one chip with the options' ids (the first id that any chip has, in
 /// the options' order) and serial number, whose interface
 /// options.interface_index exists. Refused, with the FTDI devices present
