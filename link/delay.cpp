@@ -99,23 +99,22 @@ void DelayUnit::delay_unit() {
   while (counter <= limit) counter = counter + 1.0f;
 }
 
-void DelayUnit::timed_units(std::int64_t count) {
-  if (monotonic_ == nullptr) {
-    for (std::int64_t unit = 0; unit < count; ++unit) delay_unit();
-    return;
-  }
-  const std::int64_t start = monotonic_->now_ns();
+std::int64_t DelayUnit::spend_units(std::int64_t count) {
+  const std::int64_t start = monotonic_ != nullptr ? monotonic_->now_ns() : 0;
   for (std::int64_t unit = 0; unit < count; ++unit) delay_unit();
-  if (count > 0) unit_ns_ = (monotonic_->now_ns() - start) / count;
+  return monotonic_ != nullptr ? monotonic_->now_ns() - start : 0;
+}
+
+void DelayUnit::timed_units(std::int64_t count) {
+  const std::int64_t elapsed = spend_units(count);
+  if (monotonic_ != nullptr && count > 0) unit_ns_ = elapsed / count;
 }
 
 std::int64_t DelayUnit::unit_ns() {
   if (unit_ns_ > 0 || monotonic_ == nullptr) return unit_ns_;
   // Doubled until the run is long enough to be timed well.
   for (std::int64_t count = 16;; count *= 2) {
-    const std::int64_t start = monotonic_->now_ns();
-    for (std::int64_t unit = 0; unit < count; ++unit) delay_unit();
-    const std::int64_t elapsed = monotonic_->now_ns() - start;
+    const std::int64_t elapsed = spend_units(count);
     if (elapsed >= kShortestTimedNs || count >= (std::int64_t{1} << 20)) {
       unit_ns_ = elapsed / count > 0 ? elapsed / count : 1;
       return unit_ns_;

@@ -104,6 +104,9 @@ class DelayUnit {
   static std::int32_t displayed_count(std::int32_t ips_count);
 
  private:
+  /// Spends `count` delay units; how long they took on the monotonic clock
+  /// (0 without one). Can end the run (RunEnded) at any unit.
+  std::int64_t spend_units(std::int64_t count);
   /// ips_count as `calibration` gives it: the polls, scaled when the
   /// program ran too little of the window.
   static std::int32_t corrected_count(const Calibration& calibration);
