@@ -108,7 +108,9 @@ TEST_F(SaveFileTest, FailuresNameTheOptionOrThePath) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->code, ErrorCode::FileNotFound);
   EXPECT_EQ(failed->location, "creating the simulated device's save file " + unreachable +
-                                  ": No such file or directory");
+                                  ": No such file or directory. Name a file in a directory that "
+                                  "exists and that you may write (LPTSEND_PORT=sim:...,save=" +
+                                  unreachable + ")");
 }
 
 TEST_F(SaveFileTest, AFailedChunkWriteIsToldOnceByTheWriteThatFlushesItAndNotAtRelease) {

@@ -375,7 +375,10 @@ TEST_F(TraceFixture, APathThatCannotBeOpenedFailsTheOpenBeforeAnythingIsSent) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->code, ErrorCode::FileNotFound);
   EXPECT_EQ(failed->location,
-            "opening the signal trace " + path + " (LPTSEND_TRACE): No such file or directory");
+            "opening the signal trace " + path +
+                " (LPTSEND_TRACE): No such file or directory. Name a file in a directory that "
+                "exists and that you may write (LPTSEND_TRACE=" +
+                path + ")");
   EXPECT_EQ(fake->releases, 1) << "the adapter is given back";
   EXPECT_TRUE(fake->writes.empty());
 }

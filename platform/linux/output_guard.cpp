@@ -46,7 +46,12 @@ Result<int> OutputGuard::open_for_writing(const std::string& path, mode_t mode,
     if (fd >= 0 || errno != EINTR) break;
     if (signals != nullptr) signals->check_signals();
   }
-  if (fd < 0) return errno_error(errno, what);
+  if (fd < 0) {
+    PlatformError failed = errno_error(errno, what);
+    failed.location +=
+        ". Name a file in a directory that exists and that you may write (" + setting + ")";
+    return failed;
+  }
 
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) {

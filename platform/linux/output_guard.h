@@ -28,7 +28,8 @@ class OutputGuard {
   /// example "LPTSEND_TRACE=run.vcd") and what the file is. An open that a
   /// signal interrupts (a FIFO nobody reads) is a check point of `signals`
   /// when given: the run may end there. Other failures are located by
-  /// `what` ("opening the signal trace run.vcd"). The descriptor is
+  /// `what` ("opening the signal trace run.vcd"); one of the open itself
+  /// also says to name another file, in `setting`. The descriptor is
   /// close-on-exec; the caller owns it.
   Result<int> open_for_writing(const std::string& path, mode_t mode, const std::string& what,
                                const std::string& setting, SignalChecks* signals) const;
