@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -17,17 +15,11 @@
 #include "platform/linux/output_guard.h"
 #include "platform/linux/output_sink.h"
 #include "platform/linux/signal_actions.h"
+#include "platform/linux/vcd_records.h"
 
 namespace lpt {
 
 namespace {
-
-// One-character identifiers of the dump's variables.
-constexpr char kDataOutId = '!';
-constexpr char kClockId = '"';
-constexpr char kDataId = '#';
-constexpr char kDataInId = '$';
-constexpr char kStatusId = '%';
 
 class TracePort final : public Port {
  public:
@@ -90,7 +82,7 @@ class TracePort final : public Port {
     char measured[64];
     std::snprintf(measured, sizeof measured, "%.3f us, timed over the wait before the file",
                   static_cast<double>(unit_ns) / 1000.0);
-    const std::string slot = padded_unit_text(measured);
+    const std::string slot = vcd_unit_slot(measured);
     if (header_in_buffer_) {
       slot.copy(buffer_ + unit_slot_, slot.size());
     } else if (regular_file_) {
@@ -136,7 +128,7 @@ class TracePort final : public Port {
     if (written_ && last != 0 && !make_room()) {
       // The inner port has just set every data line low; show it.
       time_step(now());
-      record_data(0, last);
+      pending_ += vcd_data(buffer_ + pending_, 0, last);
       commit();
     }
     Status failed = drain();
@@ -157,44 +149,25 @@ class TracePort final : public Port {
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
-  static constexpr std::size_t kUnitSlotWidth = 64;
-  static constexpr std::size_t kLongestRecord = 96;
 
   void write_header() {
-    char date[64] = "unknown";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (::localtime_r(&now, &local))
-      std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %z", &local);
-    text("$date\n\t"), text(date), text("\n$end\n");
-    text("$version\n\tlptsend " LPTSEND_VERSION "\n$end\n");
-    text("$comment\n\tport "), text(inner_->describe()), text("\n\tdelay unit ");
-    unit_slot_ = pending_;
-    text(padded_unit_text("not measured: the run ended before the wait before the file"));
-    text("\n$end\n");
-    text("$timescale 1ns $end\n$scope module lpt $end\n");
-    text("$var wire 1 ! data_out $end\n$var wire 1 \" clock $end\n");
-    text("$var wire 8 # data [7:0] $end\n$var wire 1 $ data_in $end\n");
-    text("$var wire 8 % status [7:0] $end\n$upscope $end\n$enddefinitions $end\n");
-    text("#0\n$dumpvars\nx!\nx\"\nbxxxxxxxx #\nx$\nbxxxxxxxx %\n$end\n");
+    std::size_t slot = 0;
+    text(vcd_header(inner_->describe(),
+                    "not measured: the run ended before the wait before the file", slot));
+    unit_slot_ = slot;
     commit();
   }
 
   std::int64_t now() { return clock_->now_ns() - start_ns_; }
-
-  /// `text` in the header's delay-unit slot, blank-padded to its width.
-  static std::string padded_unit_text(std::string_view text) {
-    std::string slot(text.substr(0, kUnitSlotWidth));
-    slot.resize(kUnitSlotWidth, ' ');
-    return slot;
-  }
 
   Status record_write(std::uint8_t value, std::int64_t at) {
     if (Status failed = make_room()) return failed;
     time_step(at);
     const std::uint8_t changed =
         written_ ? static_cast<std::uint8_t>(value ^ data_.load(std::memory_order_relaxed)) : 0xFF;
-    record_data(value, changed);
+    pending_ += vcd_data(buffer_ + pending_, value, changed);
+    data_.store(value, std::memory_order_relaxed);
+    written_ = true;
     commit();
     return std::nullopt;
   }
@@ -202,8 +175,7 @@ class TracePort final : public Port {
   Status record_read(std::uint8_t status, std::int64_t at) {
     if (Status failed = make_room()) return failed;
     time_step(at);
-    bit(status & pins::kDataIn, kDataInId);
-    byte(status, kStatusId);
+    pending_ += vcd_status(buffer_ + pending_, status);
     commit();
     return std::nullopt;
   }
@@ -211,33 +183,10 @@ class TracePort final : public Port {
   /// A time stamp at `at` (nanoseconds since the trace was opened), or just
   /// after the last one when that is not later.
   void time_step(std::int64_t at) {
-    std::int64_t t = at;
     const std::int64_t last = last_time_.load(std::memory_order_relaxed);
-    if (t <= last) t = last + 1;
+    const std::int64_t t = at <= last ? last + 1 : at;
     last_time_.store(t, std::memory_order_relaxed);
-    text("#");
-    char digits[24];
-    auto [end, ignored] = std::to_chars(digits, digits + sizeof digits, t);
-    text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-    text("\n");
-  }
-  /// The single lines among `changed` (bits of the data byte), then the byte.
-  void record_data(std::uint8_t value, std::uint8_t changed) {
-    if (changed & pins::kDataOut) bit(value & pins::kDataOut, kDataOutId);
-    if (changed & pins::kClock) bit(value & pins::kClock, kClockId);
-    byte(value, kDataId);
-    data_.store(value, std::memory_order_relaxed);
-    written_ = true;
-  }
-  void bit(bool high, char id) {
-    const char record[3] = {high ? '1' : '0', id, '\n'};
-    text(std::string_view(record, 3));
-  }
-  void byte(std::uint8_t value, char id) {
-    char record[12] = {'b'};
-    for (int i = 0; i < 8; ++i) record[1 + i] = (value >> (7 - i)) & 1 ? '1' : '0';
-    record[9] = ' ', record[10] = id, record[11] = '\n';
-    text(std::string_view(record, sizeof record));
+    pending_ += vcd_time_step(buffer_ + pending_, t);
   }
   /// Appends behind the committed text; long header texts are cut to fit.
   void text(std::string_view part) {
@@ -250,7 +199,7 @@ class TracePort final : public Port {
   void commit() { committed_.store(pending_, std::memory_order_release); }
 
   Status make_room() {
-    if (pending_ + kLongestRecord <= kBufferSize) return std::nullopt;
+    if (pending_ + kLongestVcdRecord <= kBufferSize) return std::nullopt;
     return drain();
   }
   /// Writes out every committed byte and empties the buffer. A write that
@@ -326,26 +275,10 @@ class TracePort final : public Port {
     self->flushed_.store(to);
     const std::uint8_t data = self->data_.load(std::memory_order_relaxed);
     if (data == 0) return;
-    char record[kLongestRecord];
+    char record[kLongestVcdRecord];
     const std::size_t size =
-        lines_low_record(record, self->last_time_.load(std::memory_order_relaxed) + 1, data);
+        vcd_lines_low(record, self->last_time_.load(std::memory_order_relaxed) + 1, data);
     if (write_all_from_signal(fd, record, size)) self->data_.store(0, std::memory_order_relaxed);
-  }
-
-  /// The records of every data line going low at `time` after `data`, into
-  /// `out`: the time step, the single lines that change, the byte. Returns
-  /// the length. Async-signal-safe.
-  static std::size_t lines_low_record(char* out, std::int64_t time, std::uint8_t data) {
-    std::size_t at = 0;
-    out[at++] = '#';
-    const auto [end, ignored] = std::to_chars(out + at, out + 32, time);
-    at = static_cast<std::size_t>(end - out);
-    out[at++] = '\n';
-    const auto line = [&](char id) { out[at++] = '0', out[at++] = id, out[at++] = '\n'; };
-    if ((data & pins::kDataOut) != 0) line(kDataOutId);
-    if ((data & pins::kClock) != 0) line(kClockId);
-    for (const char c : std::string_view("b00000000 #\n")) out[at++] = c;
-    return at;
   }
 
   const std::unique_ptr<Port> inner_;
