@@ -36,17 +36,6 @@ using testing::read_vcd;
 using testing::Rig;
 using testing::VcdDump;
 
-/// Moves by `step` ns at every reading; a step of 0 stands still.
-class SteppingClock final : public MonotonicClock {
- public:
-  explicit SteppingClock(std::int64_t step) : step_(step) {}
-  std::int64_t now_ns() override { return now_ += step_; }
-
- private:
-  std::int64_t now_ = 1'000'000;
-  std::int64_t step_;
-};
-
 struct TraceFixture : ::testing::Test {
   void SetUp() override {
     path = ::testing::TempDir() + "lptsend_trace_" + std::to_string(::getpid()) + "_" +
@@ -59,7 +48,8 @@ struct TraceFixture : ::testing::Test {
   std::unique_ptr<Port> traced_to(const std::string& where, std::int64_t clock_step = 7) {
     auto backend = std::make_unique<FakePort>();
     fake = backend.get();
-    return make_trace_port(std::move(backend), where, std::make_unique<SteppingClock>(clock_step));
+    return make_trace_port(std::move(backend), where,
+                           std::make_unique<testing::SteppingMonotonicClock>(clock_step));
   }
 
   std::string path;

@@ -45,16 +45,19 @@ class ListClock final : public Clock {
 /// A monotonic clock that moves by `step_ns` at every reading.
 class SteppingMonotonicClock final : public MonotonicClock {
  public:
+  /// A step of 0 stands still.
   explicit SteppingMonotonicClock(std::int64_t step_ns = 1'000'000) : step_ns_(step_ns) {}
   std::int64_t now_ns() override {
+    ++readings_;
     now_ += step_ns_;
     return now_;
   }
-  int readings() const { return static_cast<int>(now_ / step_ns_); }
+  int readings() const { return readings_; }
 
  private:
   std::int64_t step_ns_;
   std::int64_t now_ = 0;
+  int readings_ = 0;
 };
 
 }  // namespace lpt::testing
