@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/linux/files/device_node.h"
+#include "platform/linux/gpio/gpio_options.h"
 
 namespace lpt {
 
@@ -28,9 +29,6 @@ struct GpioLineInfo {
   std::string consumer;  // who holds it; "" when nobody does
   bool used = false;     // requested by someone (the kernel included)
 };
-
-/// The pull resistor asked for on an input line.
-enum class GpioBias { AsIs, PullUp, PullDown, Disabled };
 
 /// One GPIO_V2_GET_LINE_IOCTL: up to two lines of a chip in one direction.
 /// Bit i of the value masks is the request's line i.

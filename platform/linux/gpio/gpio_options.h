@@ -8,9 +8,11 @@
 #include <string_view>
 
 #include "platform/error.h"
-#include "platform/linux/gpio/gpio_calls.h"
 
 namespace lpt {
+
+/// The pull resistor asked for on an input line.
+enum class GpioBias { AsIs, PullUp, PullDown, Disabled };
 
 /// One line as the setting names it.
 struct GpioLineName {
