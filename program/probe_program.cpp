@@ -7,7 +7,9 @@
 
 #include "link/delay.h"
 #include "platform/console/cp437.h"
+#include "platform/console/text.h"
 #include "platform/linux/signals/system_signal_checks.h"
+#include "program/adapter_table.h"
 #include "program/probe_loopback.h"
 #include "program/probe_screen.h"
 #include "program/system_session.h"
@@ -17,25 +19,38 @@ namespace lpt {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: lptsend-probe\n"
-    "Checks the cable to a device on a parallel port: shows the five status\n"
-    "inputs live with their DB-25 pins (pin 12 is the device's data line) and\n"
-    "lets keys set data out (pin 2) and the clock (pin 3) high or low:\n"
-    "  2  pin 2 high/low   3  pin 3 high/low   0  both low   ESC  quit\n"
-    "On GPIO it shows the IN line, and the keys set OUT and CLOCK.\n"
-    "The port is left with the clock low. With output or input redirected it\n"
-    "prints one reading and ends.\n"
-    "\n"
-    "The port is chosen by LPTSEND_PORT as for lptsend (/dev/parportN, io:0xBASE,\n"
-    "gpio:CHIP:OUT,CLOCK,IN, ftdi[:OPTIONS] or sim); LPTSEND_TRACE=PATH writes a\n"
-    "signal trace (VCD).\n"
-    "On an FTDI chip it also plays a pattern on data out (the clock held) and\n"
-    "shows what data in read: with OUT wired to IN, whether the chip's samples\n"
-    "line up as lptsend expects (key L repeats it).\n"
-    "\n"
-    "Exit status: 0 done, 5 the port could not be used, 64 wrong arguments,\n"
-    "128+N ended by signal N.\n";
+/// The usage's lines are at most this long.
+constexpr std::size_t kUsageWidth = 79;
+
+/// The usage, with the settings and notes of the table's adapters.
+std::string usage() {
+  std::string keys_notes;
+  std::string port_notes;
+  for (const AdapterEntry& row : adapter_table()) {
+    if (row.probe_keys_note) keys_notes += row.probe_keys_note;
+    if (row.probe_port_note) port_notes += row.probe_port_note;
+  }
+  std::string port_choice;
+  for (const std::string& line : lines_broken_at_blanks(
+           "The port is chosen by LPTSEND_PORT as for lptsend (" + adapter_forms() +
+               "); LPTSEND_TRACE=PATH writes a signal trace (VCD).",
+           kUsageWidth)) {
+    port_choice += line + "\n";
+  }
+  return "Usage: lptsend-probe\n"
+         "Checks the cable to a device on a parallel port: shows the five status\n"
+         "inputs live with their DB-25 pins (pin 12 is the device's data line) and\n"
+         "lets keys set data out (pin 2) and the clock (pin 3) high or low:\n"
+         "  2  pin 2 high/low   3  pin 3 high/low   0  both low   ESC  quit\n" +
+         keys_notes +
+         "The port is left with the clock low. With output or input redirected it\n"
+         "prints one reading and ends.\n"
+         "\n" +
+         port_choice + port_notes +
+         "\n"
+         "Exit status: 0 done, 5 the port could not be used, 64 wrong arguments,\n"
+         "128+N ended by signal N.\n";
+}
 
 constexpr int kInputsRow = 3;
 constexpr int kOutputsRow = 10;
@@ -82,13 +97,7 @@ std::string measured_unit_line(SystemSession& system) {
 /// port's when there is no setting).
 ProbeWiring probe_wiring(const PortSetting* setting) {
   if (setting == nullptr) return parallel_port_wiring();
-  if (const auto* gpio = std::get_if<GpioSetting>(&setting->adapter)) {
-    return gpio_wiring(gpio->options);
-  }
-  if (const auto* ftdi = std::get_if<FtdiSetting>(&setting->adapter)) {
-    return ftdi_wiring(ftdi->options);
-  }
-  return parallel_port_wiring();
+  return setting->adapter->wiring(setting->options);
 }
 
 }  // namespace
@@ -157,14 +166,14 @@ ExitStatus run_probe(ProbeServices& s) {
 }
 
 int run_probe_program(int argc, char** argv) {
-  if (auto answered = answer_information_request(argc, argv, "lptsend-probe", kUsage)) {
+  if (auto answered = answer_information_request(argc, argv, "lptsend-probe", usage().c_str())) {
     return *answered;
   }
   if (argc > 1) {
     // Control bytes shown as '?': the argument cannot move the cursor.
     std::fprintf(stderr, "lptsend-probe: unknown argument '%s' (it takes none)\n",
                  screen_text(argv[1], TextEncoding::EightBit).c_str());
-    std::fputs(kUsage, stderr);
+    std::fputs(usage().c_str(), stderr);
     return 64;
   }
 

@@ -19,8 +19,11 @@ namespace {
 /// port meanwhile.
 class PpdevPort final : public Port, private HeldLines::Raw {
  public:
-  PpdevPort(std::string path, bool default_port, std::unique_ptr<PpdevCalls> calls)
-      : path_(std::move(path)), default_port_(default_port), calls_(std::move(calls)) {}
+  PpdevPort(std::string path, DefaultPortAdvice default_port_advice,
+            std::unique_ptr<PpdevCalls> calls)
+      : path_(std::move(path)),
+        default_port_advice_(std::move(default_port_advice)),
+        calls_(std::move(calls)) {}
   ~PpdevPort() override { (void)release(); }
 
   Status open() override {
@@ -101,7 +104,7 @@ class PpdevPort final : public Port, private HeldLines::Raw {
   }
 
   PlatformError refusal(PpdevStep step, int e) const {
-    return ppdev_refusal(step, e, path_, calls_->node(path_), default_port_);
+    return ppdev_refusal(step, e, path_, calls_->node(path_), default_port_advice_);
   }
 
   Status not_open() const {
@@ -114,7 +117,7 @@ class PpdevPort final : public Port, private HeldLines::Raw {
   }
 
   const std::string path_;
-  const bool default_port_;
+  const DefaultPortAdvice default_port_advice_;
   const std::unique_ptr<PpdevCalls> calls_;
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<int> fd_{-1};
@@ -124,9 +127,10 @@ class PpdevPort final : public Port, private HeldLines::Raw {
 
 }  // namespace
 
-std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path, bool default_port,
+std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path,
+                                         DefaultPortAdvice default_port_advice,
                                          std::unique_ptr<PpdevCalls> calls) {
-  return std::make_unique<PpdevPort>(device_path, default_port, std::move(calls));
+  return std::make_unique<PpdevPort>(device_path, std::move(default_port_advice), std::move(calls));
 }
 
 }  // namespace lpt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -7,9 +8,14 @@
 
 namespace lpt {
 
+/// What a refusal of the default port (LPTSEND_PORT unset) adds when the
+/// port is missing: the alternatives and what this machine has. Empty for
+/// a path the user chose.
+using DefaultPortAdvice = std::function<std::string()>;
+
 /// A parallel port through the kernel's ppdev driver (/dev/parportN). Opens
-/// nothing until Port::open. `default_port`: the path was not chosen by the
-/// user (LPTSEND_PORT unset), so a missing port points to the alternatives.
-std::unique_ptr<Port> make_ppdev_port(const std::string& device_path, bool default_port = false);
+/// nothing until Port::open.
+std::unique_ptr<Port> make_ppdev_port(const std::string& device_path,
+                                      DefaultPortAdvice default_port_advice = {});
 
 }  // namespace lpt

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/linux/files/read_only_open.h"
-#include "platform/linux/system/adapters_present.h"
 
 namespace lpt {
 
@@ -76,7 +75,7 @@ bool is_unknown_request(int e) { return e == ENOTTY || e == EINVAL; }
 }  // namespace
 
 PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& device_path,
-                            const DeviceNode& node, bool default_port) {
+                            const DeviceNode& node, const DefaultPortAdvice& default_port_advice) {
   const std::string what =
       std::string(operation(step)) + " " + device_path + ": " + std::strerror(errno_value) + ". ";
   const bool setting_up = step != PpdevStep::WriteData && step != PpdevStep::ReadStatus;
@@ -92,7 +91,7 @@ PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& 
       case ENODEV:
       case ENXIO: {
         std::string advice = missing_port_advice();
-        if (default_port) advice += ". " + no_default_port_advice();
+        if (default_port_advice) advice += ". " + default_port_advice();
         return {ErrorCode::DeviceUnavailable, what + advice};
       }
       case EACCES:

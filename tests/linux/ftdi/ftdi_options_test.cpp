@@ -21,7 +21,8 @@ FtdiOptions parsed(const char* text) {
 TEST(FtdiOptions, PlainFtdiLooksForTheUsualChipsOnPortAWithOutClockInOnBitsZeroToTwo) {
   Result<PortSetting> setting = parse_port_setting("ftdi", nullptr);
   ASSERT_TRUE(setting.ok());
-  const FtdiOptions& options = std::get<FtdiSetting>(setting.value().adapter).options;
+  ASSERT_NE(setting.value().options_as<FtdiOptions>(), nullptr);
+  const FtdiOptions& options = *setting.value().options_as<FtdiOptions>();
   EXPECT_EQ(options.ids,
             (std::vector<UsbId>{{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6001}}));
   EXPECT_EQ(options.serial, "");

@@ -13,6 +13,7 @@
 #include "fakes/stopped_child.h"
 #include "platform/linux/ppdev/ppdev_calls.h"
 #include "platform/linux/signals/emergency.h"
+#include "program/adapter_table.h"
 
 namespace lpt {
 namespace {
@@ -21,7 +22,7 @@ using testing::FakePpdevCalls;
 
 struct PpdevFixture : ::testing::Test {
   std::unique_ptr<Port> make(const std::string& path = "/dev/parport0") {
-    return make_ppdev_port_on(path, false, std::make_unique<FakePpdevCalls>(calls));
+    return make_ppdev_port_on(path, {}, std::make_unique<FakePpdevCalls>(calls));
   }
   FakePpdevCalls::State calls;
 };
@@ -242,8 +243,10 @@ TEST_F(PpdevFixture, TheAdviceFollowsWhatTheDeviceFileIs) {
     calls = {};
     calls.fail[c.call] = c.errno_value;
     calls.node = c.node;
-    auto port = make_ppdev_port_on("/dev/parport0", c.default_port,
-                                   std::make_unique<FakePpdevCalls>(calls));
+    auto port = make_ppdev_port_on(
+        "/dev/parport0",
+        c.default_port ? DefaultPortAdvice(no_default_port_advice) : DefaultPortAdvice(),
+        std::make_unique<FakePpdevCalls>(calls));
     const Status failed = port->open();
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->code, c.code);
@@ -415,7 +418,7 @@ TEST_F(PpdevFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
       EXPECT_TRUE(testing::passes_across_stop_and_continue(
           [&] {
             port = make_ppdev_port_on(
-                "/dev/parport0", false,
+                "/dev/parport0", {},
                 std::make_unique<SignalAtWrite>(calls, write, after, lines_at_exit));
             return !port->open() && !port->write_data(3);
           },
