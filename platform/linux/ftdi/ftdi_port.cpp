@@ -9,7 +9,7 @@
 #include "platform/linux/ftdi/ftdi_refusals.h"
 #include "platform/linux/ftdi/ftdi_selection.h"
 #include "platform/linux/ftdi/ftdi_timing.h"
-#include "platform/linux/signals/held_lines.h"
+#include "platform/linux/signals/pin_port.h"
 #include "platform/linux/system/system_clock.h"
 
 namespace lpt {
@@ -28,19 +28,48 @@ constexpr double kRateSlack = 1.5;
 /// so that libftdi takes it for a bit-bang rate), both FIFOs emptied. At the
 /// end the lines are set low and the chip closed; it stays in bit-bang mode,
 /// driving them low, until it is opened again or unplugged.
-class FtdiPort final : public Port, private HeldLines::Raw {
+class FtdiPort : public PinPort {
  public:
-  FtdiPort(const FtdiOptions& options, std::string setting, std::unique_ptr<FtdiCalls> calls,
-           std::unique_ptr<MonotonicClock> clock)
-      : options_(options),
+  FtdiPort(Key key, const FtdiOptions& options, std::string setting,
+           std::unique_ptr<FtdiCalls> calls, std::unique_ptr<MonotonicClock> clock)
+      : PinPort(key),
+        options_(options),
         setting_(std::move(setting)),
         calls_(std::move(calls)),
         clock_(std::move(clock)),
         pins_(options) {}
-  ~FtdiPort() override { (void)release(); }
+  bool plays_waveforms() const override { return true; }
 
-  Status open() override {
-    if (open_) return std::nullopt;
+  Status play(const Waveform& waveform, std::int64_t unit_ns,
+              std::span<std::uint8_t> samples) override {
+    if (Status failed = ready()) return failed;
+    if (Status failed = fit_rate(unit_ns)) return failed;
+    HeldLines& held = lines();
+    const std::uint8_t before = held.last();
+    plan_waveform(waveform, pins_, ticks_per_unit(unit_ns, rate_, ticks_per_rate_), plan_);
+    pad_to_packets(plan_.bytes, packets_.payload);
+    // Any line the waveform raises may be high when a signal comes.
+    std::uint8_t raised = 0;
+    for (const Waveform::Step& step : waveform) raised |= step.data;
+    held.recording(raised);
+    read_back_.resize(plan_.bytes.size());
+    if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data())) {
+      return failed;
+    }
+    const std::size_t wanted = std::min(samples.size(), plan_.samples);
+    for (std::size_t i = 0; i < wanted; ++i) {
+      samples[i] = pins_.status_for(read_back_[plan_.sample_at[i]]);
+    }
+    held.recording(waveform.size > 0 ? waveform.steps[waveform.size - 1].data : before);
+    return std::nullopt;
+  }
+
+  std::string describe() const override { return setting_; }
+
+ private:
+  // PinPort: the chip found, opened and set up; single accesses through
+  // libftdi, each a packet's worth of ticks.
+  Status take() override {
     Result<FtdiDevice> found = find_ftdi_device(*calls_, options_, setting_);
     if (!found.ok()) return found.error();
     device_ = found.value();
@@ -59,22 +88,17 @@ class FtdiPort final : public Port, private HeldLines::Raw {
       return failed;
     }
     raw_ready_.store(calls_->prepare_raw_write(device_) == 0);
-    open_ = true;
-    if (Status failed = lines_.start(setting_)) {
-      open_ = false;
-      (void)calls_->close();
-      return failed;
-    }
     return std::nullopt;
   }
-
-  Status write_data(std::uint8_t value) override {
+  void put_down() noexcept override {
+    raw_ready_.store(false);
+    (void)calls_->close();
+  }
+  Status write_pins(std::uint8_t value) override {
     if (Status failed = ready()) return failed;
-    lines_.recording(value);
     return hold(pins_.levels_for(value));
   }
-
-  Result<std::uint8_t> read_status() override {
+  Result<std::uint8_t> read_pins() override {
     if (Status failed = ready()) return *failed;
     std::uint8_t levels = 0;
     if (calls_->read_pins(levels) < 0) {
@@ -83,49 +107,17 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     return pins_.status_for(levels);
   }
 
-  bool plays_waveforms() const override { return true; }
-
-  Status play(const Waveform& waveform, std::int64_t unit_ns,
-              std::span<std::uint8_t> samples) override {
-    if (Status failed = ready()) return failed;
-    if (Status failed = fit_rate(unit_ns)) return failed;
-    const std::uint8_t before = lines_.last();
-    plan_waveform(waveform, pins_, ticks_per_unit(unit_ns, rate_, ticks_per_rate_), plan_);
-    pad_to_packets(plan_.bytes, packets_.payload);
-    // Any line the waveform raises may be high when a signal comes.
-    std::uint8_t raised = 0;
-    for (const Waveform::Step& step : waveform) raised |= step.data;
-    lines_.recording(raised);
-    read_back_.resize(plan_.bytes.size());
-    if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data())) {
-      return failed;
+  void lower_in_ordinary_code() override {
+    // Lowered through libftdi here; the raw write is for stops and
+    // signals. Nothing is left to report to: a failure leaves the lines as
+    // they were.
+    HeldLines& held = lines();
+    if (held.last() != 0 && held.held() && ready() == std::nullopt) {
+      if (hold(pins_.levels_for(0)) == std::nullopt) held.recording(0);
     }
-    const std::size_t wanted = std::min(samples.size(), plan_.samples);
-    for (std::size_t i = 0; i < wanted; ++i) {
-      samples[i] = pins_.status_for(read_back_[plan_.sample_at[i]]);
-    }
-    lines_.recording(waveform.size > 0 ? waveform.steps[waveform.size - 1].data : before);
-    return std::nullopt;
   }
+  std::string not_open_text() const override { return "the chip is not open"; }
 
-  Status release() override {
-    if (!open_) return std::nullopt;
-    // Lowered through libftdi here, in ordinary code; the raw write is for
-    // stops and signals. Nothing is left to report to: a failure leaves the
-    // lines as they were.
-    if (lines_.last() != 0 && lines_.held() && ready() == std::nullopt) {
-      if (hold(pins_.levels_for(0)) == std::nullopt) lines_.recording(0);
-    }
-    lines_.finish();
-    open_ = false;
-    raw_ready_.store(false);
-    (void)calls_->close();
-    return std::nullopt;
-  }
-
-  std::string describe() const override { return setting_; }
-
- private:
   Status set_up() {
     const FtdiChip chip = calls_->chip();
     timing_ = chip_timing(chip);
@@ -205,10 +197,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
 
   /// Open, and the samples of bytes written at a stop or resume dropped.
   Status ready() {
-    if (!open_) {
-      return PlatformError{ErrorCode::DeviceIoError,
-                           "using " + setting_ + ": the chip is not open"};
-    }
+    if (Status refused = refusal_of_access()) return refused;
     if (raw_writes_.exchange(0) != 0 && calls_->purge() < 0) {
       return ftdi_transfer_failure("emptying the FIFOs of", description_, calls_->error_text());
     }
@@ -279,14 +268,12 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   TickRange ticks_;
   double ticks_per_rate_ = 0;
   int rate_ = 0;
-  bool open_ = false;
   BitBangPlan plan_;
   std::vector<std::uint8_t> read_back_;
   // Read and set by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<bool> raw_ready_{false};
   std::atomic<int> raw_writes_{0};
   static_assert(std::atomic<int>::is_always_lock_free);
-  HeldLines lines_{*this};
 };
 
 }  // namespace
@@ -294,7 +281,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
 std::unique_ptr<Port> make_ftdi_port_on(const FtdiOptions& options, const std::string& setting,
                                         std::unique_ptr<FtdiCalls> calls,
                                         std::unique_ptr<MonotonicClock> clock) {
-  return std::make_unique<FtdiPort>(options, setting, std::move(calls), std::move(clock));
+  return make_pin_port<FtdiPort>(options, setting, std::move(calls), std::move(clock));
 }
 
 Result<std::unique_ptr<Port>> make_ftdi_port(const FtdiOptions& options,
