@@ -4,13 +4,10 @@
 
 #include "link/delay.h"
 #include "link/exchange.h"
-#include "link/link_port.h"
-#include "platform/linux/signals/system_signal_checks.h"
 #include "program/adapter_table.h"
-#include "program/system_session.h"
+#include "program/session_runner.h"
 #include "upload/command_tail.h"
 #include "upload/main_sequence.h"
-#include "upload/termination.h"
 
 namespace lpt {
 
@@ -32,45 +29,26 @@ std::string usage() {
          "128+N ended by signal N.\n";
 }
 
+/// The upload of the file `tail` names; every end of it throws RunEnded.
+[[noreturn]] int upload(SessionRun& session, const std::string& tail) {
+  SystemSession& system = session.system;
+  Platform& platform = system.platform();
+  DelayUnit delay(platform.signals, system.monotonic(), &system.running());
+  delay.set_fixed_length(system.unit_setting());
+  Link link(session.port, delay);
+  UploadRun run{platform, link, delay, session.termination, session.errors, tail};
+  run_upload(run);
+}
+
 }  // namespace
 
 int run_lptsend_program(int argc, char** argv) {
-  if (auto answered = answer_information_request(argc, argv, "lptsend", usage().c_str()))
+  if (auto answered = answer_information_request(argc, argv, "lptsend", usage().c_str())) {
     return *answered;
-
+  }
   const std::string tail = command_tail(argc, argv);
-  std::unique_ptr<SystemSession> started = SystemSession::start_or_explain(
-      {"lptsend", PortUser::Link, typed_command_tail(argc, argv), tail});
-  if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
-  int status = static_cast<int>(ExitStatus::PlatformFailure);
-  {
-    SystemSession& system = *started;
-    Platform& platform = system.platform();
-    Termination termination(platform.files);
-    ErrorReport errors(platform.console, platform.keyboard, termination);
-    LinkPort port(system.port(), errors);
-    DelayUnit delay(platform.signals, system.monotonic(), &system.running());
-    delay.set_fixed_length(system.unit_setting());
-    Link link(port, delay);
-    UploadRun run{platform, link, delay, termination, errors, tail};
-    try {
-      run_upload(run);
-    } catch (const RunEnded& ended) {
-      status = ended.status;
-    }
-    // Every end closes the file; a signal's end throws without a close.
-    (void)platform.files.close_all();
-  }
-  // The session's end gives the terminal back and leaves the lines low. A
-  // run that completed without all it was asked to keep (the simulated
-  // device's save file, the trace) failed; a signal that came meanwhile
-  // still decides the status.
-  const Status released = started->finish();
-  started.reset();
-  if (released && status == static_cast<int>(ExitStatus::Completed)) {
-    status = static_cast<int>(ExitStatus::PlatformFailure);
-  }
-  return exit_status_after(status);
+  return run_session({"lptsend", PortUser::Link, typed_command_tail(argc, argv), tail},
+                     [&tail](SessionRun& session) { return upload(session, tail); });
 }
 
 }  // namespace lpt

@@ -8,12 +8,11 @@
 #include "link/delay.h"
 #include "platform/console/cp437.h"
 #include "platform/console/text.h"
-#include "platform/linux/signals/system_signal_checks.h"
 #include "program/adapter_table.h"
 #include "program/probe_loopback.h"
 #include "program/probe_screen.h"
+#include "program/session_runner.h"
 #include "program/system_session.h"
-#include "upload/termination.h"
 
 namespace lpt {
 
@@ -174,44 +173,26 @@ int run_probe_program(int argc, char** argv) {
     std::fprintf(stderr, "lptsend-probe: unknown argument '%s' (it takes none)\n",
                  screen_text(argv[1], TextEncoding::EightBit).c_str());
     std::fputs(usage().c_str(), stderr);
-    return 64;
+    return static_cast<int>(ExitStatus::UsageError);
   }
 
-  std::unique_ptr<SystemSession> started =
-      SystemSession::start_or_explain({"lptsend-probe", PortUser::Probe, "", ""});
-  if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
-  SystemSession& system = *started;
-  // The live display's pause is its check point: a signal ends the run or
-  // stops it there (the sleep itself goes on through a signal).
-  Termination termination(system.platform().files);
-  ErrorReport errors(system.console(), system.keyboard(), termination);
-  LinkPort port(system.port(), errors);
-  const PortSetting* setting = system.setting();
-  const ProbeWiring wiring = probe_wiring(setting);
-  ProbeServices services{system.console(),
-                         system.keyboard(),
-                         port,
-                         system.port_name(),
-                         [&system] {
-                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                           system.signals().check_signals();
-                         },
-                         wiring,
-                         [&system] { return measured_unit_line(system); }};
-  int status;
-  try {
-    status = static_cast<int>(run_probe(services));
-  } catch (const RunEnded& ended) {
-    status = ended.status;
-  }
-  // The terminal and the port given back; a trace not written to the end
-  // fails the run.
-  const Status released = started->finish();
-  started.reset();
-  if (released && status == static_cast<int>(ExitStatus::Completed)) {
-    status = static_cast<int>(ExitStatus::PlatformFailure);
-  }
-  return exit_status_after(status);
+  return run_session({"lptsend-probe", PortUser::Probe, "", ""}, [](SessionRun& session) {
+    SystemSession& system = session.system;
+    const ProbeWiring wiring = probe_wiring(system.setting());
+    // The live display's pause is its check point: a signal ends the run
+    // or stops it there (the sleep itself goes on through a signal).
+    ProbeServices services{system.console(),
+                           system.keyboard(),
+                           session.port,
+                           system.port_name(),
+                           [&system] {
+                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                             system.signals().check_signals();
+                           },
+                           wiring,
+                           [&system] { return measured_unit_line(system); }};
+    return static_cast<int>(run_probe(services));
+  });
 }
 
 }  // namespace lpt
