@@ -11,6 +11,7 @@
 #include "fakes/reporting_fakes.h"
 #include "link/link_port.h"
 #include "platform/linux/ftdi/ftdi_port.h"
+#include "platform/linux/ftdi/ftdi_wiring.h"
 #include "program/probe_loopback.h"
 #include "program/probe_program.h"
 
