@@ -40,7 +40,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   ~FtdiPort() override { (void)release(); }
 
   Status open() override {
-    if (open_) return std::nullopt;
+    if (open_) return {};
     Result<FtdiDevice> found = find_ftdi_device(*calls_, options_, setting_);
     if (!found.ok()) return found.error();
     device_ = found.value();
@@ -54,28 +54,28 @@ class FtdiPort final : public Port, private HeldLines::Raw {
                               calls_->interface_driver(device_, options_.interface_index)};
       return ftdi_open_refusal(device_, options_.interface_index, failure);
     }
-    if (Status failed = set_up()) {
+    if (Status failed = set_up(); !failed.ok()) {
       (void)calls_->close();
       return failed;
     }
     raw_ready_.store(calls_->prepare_raw_write(device_) == 0);
     open_ = true;
-    if (Status failed = lines_.start(setting_)) {
+    if (Status failed = lines_.start(setting_); !failed.ok()) {
       open_ = false;
       (void)calls_->close();
       return failed;
     }
-    return std::nullopt;
+    return {};
   }
 
   Status write_data(std::uint8_t value) override {
-    if (Status failed = ready()) return failed;
+    if (Status failed = ready(); !failed.ok()) return failed;
     lines_.recording(value);
     return hold(pins_.levels_for(value));
   }
 
   Result<std::uint8_t> read_status() override {
-    if (Status failed = ready()) return *failed;
+    if (Status failed = ready(); !failed.ok()) return failed.error();
     std::uint8_t levels = 0;
     if (calls_->read_pins(levels) < 0) {
       return ftdi_transfer_failure("reading the pins of", description_, calls_->error_text());
@@ -87,8 +87,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
 
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
-    if (Status failed = ready()) return failed;
-    if (Status failed = fit_rate(unit_ns)) return failed;
+    if (Status failed = ready(); !failed.ok()) return failed;
+    if (Status failed = fit_rate(unit_ns); !failed.ok()) return failed;
     const std::uint8_t before = lines_.last();
     plan_waveform(waveform, pins_, ticks_per_unit(unit_ns, rate_, ticks_per_rate_), plan_);
     pad_to_packets(plan_.bytes, packets_.payload);
@@ -97,7 +97,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     for (const Waveform::Step& step : waveform) raised |= step.data;
     lines_.recording(raised);
     read_back_.resize(plan_.bytes.size());
-    if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data())) {
+    if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data());
+        !failed.ok()) {
       return failed;
     }
     const std::size_t wanted = std::min(samples.size(), plan_.samples);
@@ -105,22 +106,22 @@ class FtdiPort final : public Port, private HeldLines::Raw {
       samples[i] = pins_.status_for(read_back_[plan_.sample_at[i]]);
     }
     lines_.recording(waveform.size > 0 ? waveform.steps[waveform.size - 1].data : before);
-    return std::nullopt;
+    return {};
   }
 
   Status release() override {
-    if (!open_) return std::nullopt;
+    if (!open_) return {};
     // Lowered through libftdi here, in ordinary code; the raw write is for
     // stops and signals. Nothing is left to report to: a failure leaves the
     // lines as they were.
-    if (lines_.last() != 0 && lines_.held() && ready() == std::nullopt) {
-      if (hold(pins_.levels_for(0)) == std::nullopt) lines_.recording(0);
+    if (lines_.last() != 0 && lines_.held() && ready().ok()) {
+      if (hold(pins_.levels_for(0)).ok()) lines_.recording(0);
     }
     lines_.finish();
     open_ = false;
     raw_ready_.store(false);
     (void)calls_->close();
-    return std::nullopt;
+    return {};
   }
 
   std::string describe() const override { return setting_; }
@@ -148,7 +149,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     }
     ticks_per_rate_ = timing_.ticks_per_rate;
     if (ticks_per_rate_ == 0) {
-      if (Status failed = time_chip()) return failed;
+      if (Status failed = time_chip(); !failed.ok()) return failed;
     }
     rate_ = 0;
     return fit_rate(kAssumedUnitNs);
@@ -158,7 +159,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   /// chunks of two lengths (the lines held as they are).
   Status time_chip() {
     TimingRun run;
-    if (Status failed = use_rate(run.rate)) return failed;
+    if (Status failed = use_rate(run.rate); !failed.ok()) return failed;
     const std::size_t long_chunk = packets_.chunk;
     run.short_chunk = packets_.payload < long_chunk ? packets_.payload : long_chunk / 4;
     std::vector<std::uint8_t> idle(long_chunk, pins_.levels_for(0));
@@ -170,14 +171,15 @@ class FtdiPort final : public Port, private HeldLines::Raw {
         const std::size_t size = which == 0 ? run.short_chunk : long_chunk;
         const std::int64_t start = clock_->now_ns();
         for (std::size_t chunk = 0; chunk < run.chunks; ++chunk) {
-          if (Status failed = transfer(idle.data(), size, samples.data())) return failed;
+          if (Status failed = transfer(idle.data(), size, samples.data()); !failed.ok())
+            return failed;
         }
         best[which] = std::min(best[which], clock_->now_ns() - start);
       }
     }
     ticks_per_rate_ =
         measured_ticks_per_rate(run, long_chunk, best[0], best[1], kFastestClaimedTicksPerRate);
-    return std::nullopt;
+    return {};
   }
 
   /// A rate at which a unit of `unit_ns` is about ticks_.target ticks, set
@@ -189,9 +191,9 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     if (rate_ != 0) {
       const bool fits = ticks_per_unit(unit_ns, rate_, ticks_per_rate_) <= ticks_.most;
       const double off = static_cast<double>(wanted) / static_cast<double>(rate_);
-      if (fits && off < kRateSlack && off > 1 / kRateSlack) return std::nullopt;
+      if (fits && off < kRateSlack && off > 1 / kRateSlack) return {};
     }
-    return wanted == rate_ ? std::nullopt : use_rate(wanted);
+    return wanted == rate_ ? Status{} : use_rate(wanted);
   }
 
   Status use_rate(int rate) {
@@ -200,7 +202,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
                                 device_, calls_->error_text());
     }
     rate_ = rate;
-    return std::nullopt;
+    return {};
   }
 
   /// Open, and the samples of bytes written at a stop or resume dropped.
@@ -212,7 +214,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     if (raw_writes_.exchange(0) != 0 && calls_->purge() < 0) {
       return ftdi_transfer_failure("emptying the FIFOs of", description_, calls_->error_text());
     }
-    return std::nullopt;
+    return {};
   }
 
   /// Drives `levels` for one sample packet's worth of ticks (a single
@@ -232,10 +234,10 @@ class FtdiPort final : public Port, private HeldLines::Raw {
       if (calls_->write_data(bytes + done, count) != count) {
         return ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
       }
-      if (Status failed = read_back(samples + done, chunk)) return failed;
+      if (Status failed = read_back(samples + done, chunk); !failed.ok()) return failed;
       done += chunk;
     }
-    return std::nullopt;
+    return {};
   }
 
   Status read_back(std::uint8_t* samples, std::size_t size) {
@@ -257,7 +259,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
         return ftdi_samples_missing(description_, got, size, (now - start) / 1'000'000);
       }
     }
-    return std::nullopt;
+    return {};
   }
 
   // HeldLines::Raw: one usbfs ioctl on libusb's descriptor, async-signal-safe.
@@ -301,7 +303,7 @@ Result<std::unique_ptr<Port>> make_ftdi_port(const FtdiOptions& options,
                                              const std::string& setting) {
   Result<std::unique_ptr<FtdiCalls>> calls = make_libftdi_calls();
   if (!calls.ok()) {
-    return PlatformError{calls.error().code, setting + ": " + calls.error().location};
+    return PlatformError{calls.error().code, setting + ": " + calls.error().message};
   }
   return make_ftdi_port_on(options, setting, std::move(calls.value()), make_monotonic_clock());
 }
