@@ -56,7 +56,7 @@ int run_session(const SessionRequest& request, const std::function<int(SessionRu
   // still decides the status.
   const Status released = started->finish();
   started.reset();
-  if (released && status == static_cast<int>(ExitStatus::Completed)) {
+  if (!released.ok() && status == static_cast<int>(ExitStatus::Completed)) {
     status = static_cast<int>(ExitStatus::PlatformFailure);
   }
   return exit_status_after(status);

@@ -55,7 +55,7 @@ TEST(AdapterTable, EveryRowIsInTheRefusalAndBothUsages) {
   // The refusal of a setting no row takes says all of it.
   Result<PortSetting> refused = parse_port_setting("usb0", nullptr);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().location, "LPTSEND_PORT='usb0': use " + accepted);
+  EXPECT_EQ(refused.error().message, "LPTSEND_PORT='usb0': use " + accepted);
 }
 
 TEST(AdapterTable, OnlyTheDirectIoRowOpensWithPrivilegeAndTheSimulatedDeviceNeedsNoHardware) {

@@ -48,7 +48,7 @@ TEST(SessionRunner, AnExceptionOfAnyTypeIsReportedAndEndsWithStatus5AndTheFilesC
     adapter.on_write = [](std::size_t, std::uint8_t) { throw std::bad_alloc(); };
     Rig rig(adapter);
     rig.files.add("FW.BIN", {1, 2, 3});
-    ASSERT_FALSE(rig.files.open_input("FW.BIN"));
+    ASSERT_TRUE(rig.files.open_input("FW.BIN").ok());
     ASSERT_TRUE(rig.files.any_open());
     const int status =
         run_to_its_end(rig.platform, adapter, [&](Termination&, ErrorReport&, LinkPort& port) {
@@ -73,7 +73,7 @@ TEST(SessionRunner, TheWorksStatusOrItsRunEndedIsTheRunsAndTheFilesAreClosed) {
     FakePort adapter;
     Rig rig(adapter);
     rig.files.add("FW.BIN", {1, 2, 3});
-    ASSERT_FALSE(rig.files.open_input("FW.BIN"));
+    ASSERT_TRUE(rig.files.open_input("FW.BIN").ok());
     ASSERT_TRUE(rig.files.any_open());
     const int status =
         run_to_its_end(rig.platform, adapter, [&](Termination&, ErrorReport&, LinkPort&) -> int {

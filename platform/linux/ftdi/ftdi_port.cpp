@@ -42,8 +42,8 @@ class FtdiPort : public PinPort {
 
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
-    if (Status failed = ready()) return failed;
-    if (Status failed = fit_rate(unit_ns)) return failed;
+    if (Status failed = ready(); !failed.ok()) return failed;
+    if (Status failed = fit_rate(unit_ns); !failed.ok()) return failed;
     HeldLines& held = lines();
     const std::uint8_t before = held.last();
     plan_waveform(waveform, pins_, ticks_per_unit(unit_ns, rate_, ticks_per_rate_), plan_);
@@ -53,7 +53,8 @@ class FtdiPort : public PinPort {
     for (const Waveform::Step& step : waveform) raised |= step.data;
     held.recording(raised);
     read_back_.resize(plan_.bytes.size());
-    if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data())) {
+    if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data());
+        !failed.ok()) {
       return failed;
     }
     const std::size_t wanted = std::min(samples.size(), plan_.samples);
@@ -61,7 +62,7 @@ class FtdiPort : public PinPort {
       samples[i] = pins_.status_for(read_back_[plan_.sample_at[i]]);
     }
     held.recording(waveform.size > 0 ? waveform.steps[waveform.size - 1].data : before);
-    return std::nullopt;
+    return {};
   }
 
   std::string describe() const override { return setting_; }
@@ -83,23 +84,23 @@ class FtdiPort : public PinPort {
                               calls_->interface_driver(device_, options_.interface_index)};
       return ftdi_open_refusal(device_, options_.interface_index, failure);
     }
-    if (Status failed = set_up()) {
+    if (Status failed = set_up(); !failed.ok()) {
       (void)calls_->close();
       return failed;
     }
     raw_ready_.store(calls_->prepare_raw_write(device_) == 0);
-    return std::nullopt;
+    return {};
   }
   void put_down() noexcept override {
     raw_ready_.store(false);
     (void)calls_->close();
   }
   Status write_pins(std::uint8_t value) override {
-    if (Status failed = ready()) return failed;
+    if (Status failed = ready(); !failed.ok()) return failed;
     return hold(pins_.levels_for(value));
   }
   Result<std::uint8_t> read_pins() override {
-    if (Status failed = ready()) return *failed;
+    if (Status failed = ready(); !failed.ok()) return failed.error();
     std::uint8_t levels = 0;
     if (calls_->read_pins(levels) < 0) {
       return ftdi_transfer_failure("reading the pins of", description_, calls_->error_text());
@@ -112,8 +113,8 @@ class FtdiPort : public PinPort {
     // signals. Nothing is left to report to: a failure leaves the lines as
     // they were.
     HeldLines& held = lines();
-    if (held.last() != 0 && held.held() && ready() == std::nullopt) {
-      if (hold(pins_.levels_for(0)) == std::nullopt) held.recording(0);
+    if (held.last() != 0 && held.held() && ready().ok()) {
+      if (hold(pins_.levels_for(0)).ok()) held.recording(0);
     }
   }
   std::string not_open_text() const override { return "the chip is not open"; }
@@ -140,7 +141,7 @@ class FtdiPort : public PinPort {
     }
     ticks_per_rate_ = timing_.ticks_per_rate;
     if (ticks_per_rate_ == 0) {
-      if (Status failed = time_chip()) return failed;
+      if (Status failed = time_chip(); !failed.ok()) return failed;
     }
     rate_ = 0;
     return fit_rate(kAssumedUnitNs);
@@ -150,7 +151,7 @@ class FtdiPort : public PinPort {
   /// chunks of two lengths (the lines held as they are).
   Status time_chip() {
     TimingRun run;
-    if (Status failed = use_rate(run.rate)) return failed;
+    if (Status failed = use_rate(run.rate); !failed.ok()) return failed;
     const std::size_t long_chunk = packets_.chunk;
     run.short_chunk = packets_.payload < long_chunk ? packets_.payload : long_chunk / 4;
     std::vector<std::uint8_t> idle(long_chunk, pins_.levels_for(0));
@@ -162,14 +163,15 @@ class FtdiPort : public PinPort {
         const std::size_t size = which == 0 ? run.short_chunk : long_chunk;
         const std::int64_t start = clock_->now_ns();
         for (std::size_t chunk = 0; chunk < run.chunks; ++chunk) {
-          if (Status failed = transfer(idle.data(), size, samples.data())) return failed;
+          if (Status failed = transfer(idle.data(), size, samples.data()); !failed.ok())
+            return failed;
         }
         best[which] = std::min(best[which], clock_->now_ns() - start);
       }
     }
     ticks_per_rate_ =
         measured_ticks_per_rate(run, long_chunk, best[0], best[1], kFastestClaimedTicksPerRate);
-    return std::nullopt;
+    return {};
   }
 
   /// A rate at which a unit of `unit_ns` is about ticks_.target ticks, set
@@ -181,9 +183,9 @@ class FtdiPort : public PinPort {
     if (rate_ != 0) {
       const bool fits = ticks_per_unit(unit_ns, rate_, ticks_per_rate_) <= ticks_.most;
       const double off = static_cast<double>(wanted) / static_cast<double>(rate_);
-      if (fits && off < kRateSlack && off > 1 / kRateSlack) return std::nullopt;
+      if (fits && off < kRateSlack && off > 1 / kRateSlack) return {};
     }
-    return wanted == rate_ ? std::nullopt : use_rate(wanted);
+    return wanted == rate_ ? Status{} : use_rate(wanted);
   }
 
   Status use_rate(int rate) {
@@ -192,16 +194,16 @@ class FtdiPort : public PinPort {
                                 device_, calls_->error_text());
     }
     rate_ = rate;
-    return std::nullopt;
+    return {};
   }
 
   /// Open, and the samples of bytes written at a stop or resume dropped.
   Status ready() {
-    if (Status refused = refusal_of_access()) return refused;
+    if (Status refused = refusal_of_access(); !refused.ok()) return refused;
     if (raw_writes_.exchange(0) != 0 && calls_->purge() < 0) {
       return ftdi_transfer_failure("emptying the FIFOs of", description_, calls_->error_text());
     }
-    return std::nullopt;
+    return {};
   }
 
   /// Drives `levels` for one sample packet's worth of ticks (a single
@@ -221,10 +223,10 @@ class FtdiPort : public PinPort {
       if (calls_->write_data(bytes + done, count) != count) {
         return ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
       }
-      if (Status failed = read_back(samples + done, chunk)) return failed;
+      if (Status failed = read_back(samples + done, chunk); !failed.ok()) return failed;
       done += chunk;
     }
-    return std::nullopt;
+    return {};
   }
 
   Status read_back(std::uint8_t* samples, std::size_t size) {
@@ -246,7 +248,7 @@ class FtdiPort : public PinPort {
         return ftdi_samples_missing(description_, got, size, (now - start) / 1'000'000);
       }
     }
-    return std::nullopt;
+    return {};
   }
 
   // HeldLines::Raw: one usbfs ioctl on libusb's descriptor, async-signal-safe.
@@ -288,7 +290,7 @@ Result<std::unique_ptr<Port>> make_ftdi_port(const FtdiOptions& options,
                                              const std::string& setting) {
   Result<std::unique_ptr<FtdiCalls>> calls = make_libftdi_calls();
   if (!calls.ok()) {
-    return PlatformError{calls.error().code, setting + ": " + calls.error().location};
+    return PlatformError{calls.error().code, setting + ": " + calls.error().message};
   }
   return make_ftdi_port_on(options, setting, std::move(calls.value()), make_monotonic_clock());
 }

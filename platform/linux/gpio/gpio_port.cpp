@@ -45,18 +45,18 @@ class GpioPort : public PinPort {
     int out_fd = -1;
     int in_fd = -1;
     Status failed = request(chip, outputs_, GpioStep::RequestOutputs, outputs_what_, out_fd);
-    if (!failed) {
+    if (failed.ok()) {
       failed = request(chip, input_, GpioStep::RequestInput, input_what_, in_fd);
-      if (failed) (void)calls_->close(out_fd);
+      if (!failed.ok()) (void)calls_->close(out_fd);
     }
-    if (failed) {
+    if (!failed.ok()) {
       (void)calls_->close(chip.fd);
       return failed;
     }
     chip_fd_.store(chip.fd);
     out_fd_.store(out_fd);
     in_fd_.store(in_fd);
-    return std::nullopt;
+    return {};
   }
   void put_down() noexcept override {
     if (const int chip_fd = chip_fd_.exchange(-1); chip_fd >= 0) (void)calls_->close(chip_fd);
@@ -66,7 +66,7 @@ class GpioPort : public PinPort {
                                    kOutputs)) {
       return gpio_refusal(GpioStep::SetValues, e, GpioRefusalFacts(outputs_what_));
     }
-    return std::nullopt;
+    return {};
   }
 
   Result<std::uint8_t> read_pins() override {
@@ -99,7 +99,7 @@ class GpioPort : public PinPort {
   Status request(const GpioChip& chip, const GpioLineRequest& lines, GpioStep step,
                  const std::string& what, int& line_fd) {
     const int e = calls_->request_lines(chip.fd, lines, line_fd);
-    if (e == 0) return std::nullopt;
+    if (e == 0) return {};
     GpioRefusalFacts facts(what);
     if (e == EACCES || e == EPERM) {
       facts.chip_path = chip.path;

@@ -27,16 +27,16 @@ class DirectIoPort : public PinPort {
   Status take() override {
     if (int e = io_->permit(base_, kIoRegisterCount, true)) return refusal(e);
     // Nothing may happen with the privilege that ioperm needed.
-    if (Status failed = give_up_set_id_privilege(*identity_)) {
+    if (Status failed = give_up_set_id_privilege(*identity_); !failed.ok()) {
       put_down();
       return failed;
     }
-    return std::nullopt;
+    return {};
   }
   void put_down() noexcept override { (void)io_->permit(base_, kIoRegisterCount, false); }
   Status write_pins(std::uint8_t value) override {
     io_->out(base_, value);
-    return std::nullopt;
+    return {};
   }
   Result<std::uint8_t> read_pins() override {
     return io_->in(static_cast<std::uint16_t>(base_ + 1));

@@ -33,12 +33,12 @@ class PpdevPort : public PinPort {
   Status take() override {
     int fd = -1;
     if (int e = calls_->open(path_, fd)) return refusal(PpdevStep::Open, e);
-    if (Status failed = claim(fd)) {
+    if (Status failed = claim(fd); !failed.ok()) {
       (void)calls_->close(fd);
       return failed;
     }
     fd_.store(fd);
-    return std::nullopt;
+    return {};
   }
   void put_down() noexcept override {
     if (const int fd = fd_.exchange(-1); fd >= 0) (void)calls_->close(fd);
@@ -47,7 +47,7 @@ class PpdevPort : public PinPort {
     if (int e = calls_->write_data(fd_.load(std::memory_order_relaxed), value)) {
       return refusal(PpdevStep::WriteData, e);
     }
-    return std::nullopt;
+    return {};
   }
   Result<std::uint8_t> read_pins() override {
     std::uint8_t status = 0;
@@ -70,7 +70,7 @@ class PpdevPort : public PinPort {
     } else if (int e2 = calls_->set_forward_direction(fd)) {
       failed = refusal(PpdevStep::SetDirection, e2);
     }
-    if (failed) (void)calls_->release(fd);
+    if (!failed.ok()) (void)calls_->release(fd);
     return failed;
   }
 

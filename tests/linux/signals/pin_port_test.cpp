@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fakes/status_check.h"
+
 namespace lpt {
 namespace {
 
@@ -31,13 +33,13 @@ class LoggingPins : public PinPort {
   Status take() override {
     script_.log.push_back("take");
     if (!script_.takes) return PlatformError{ErrorCode::DeviceUnavailable, "refused"};
-    return std::nullopt;
+    return {};
   }
   void put_down() noexcept override { script_.log.push_back("put down"); }
   Status write_pins(std::uint8_t value) override {
     script_.log.push_back("write " + std::to_string(value) + ", recorded " +
                           std::to_string(lines().last()));
-    return std::nullopt;
+    return {};
   }
   Result<std::uint8_t> read_pins() override {
     script_.log.push_back("read");
@@ -60,13 +62,13 @@ class LoggingPins : public PinPort {
 TEST(PinPort, EveryWriteIsRecordedBeforeItIsMadeAndTheEndLowersOnce) {
   LoggingPins::Script script;
   std::unique_ptr<Port> port = make_pin_port<LoggingPins>(script);
-  ASSERT_FALSE(port->open());
-  EXPECT_FALSE(port->open());  // a second open takes nothing again
-  ASSERT_FALSE(port->write_data(3));
+  ASSERT_TRUE(succeeded(port->open()));
+  EXPECT_TRUE(succeeded(port->open()));  // a second open takes nothing again
+  ASSERT_TRUE(succeeded(port->write_data(3)));
   ASSERT_TRUE(port->read_status().ok());
-  ASSERT_FALSE(port->write_data(2));
-  EXPECT_FALSE(port->release());
-  EXPECT_FALSE(port->release());
+  ASSERT_TRUE(succeeded(port->write_data(2)));
+  EXPECT_TRUE(succeeded(port->release()));
+  EXPECT_TRUE(succeeded(port->release()));
   port.reset();  // the destruction releases nothing more
   EXPECT_EQ(script.log, (Log{"take", "write 3, recorded 3", "read", "write 2, recorded 2",
                              "drive 0", "let go", "put down"}));
@@ -76,8 +78,8 @@ TEST(PinPort, TheDestructionReleasesAnOpenPort) {
   LoggingPins::Script script;
   {
     std::unique_ptr<Port> port = make_pin_port<LoggingPins>(script);
-    ASSERT_FALSE(port->open());
-    ASSERT_FALSE(port->write_data(1));
+    ASSERT_TRUE(succeeded(port->open()));
+    ASSERT_TRUE(succeeded(port->write_data(1)));
   }
   EXPECT_EQ(script.log, (Log{"take", "write 1, recorded 1", "drive 0", "let go", "put down"}));
 }
@@ -89,13 +91,13 @@ TEST(PinPort, AccessesBeforeTheOpenOrAfterARefusedOpenAreRefusedWithoutARawOpera
     script.takes = false;
     std::unique_ptr<Port> port = make_pin_port<LoggingPins>(script);
     if (tried) {
-      ASSERT_TRUE(port->open());
+      ASSERT_FALSE(succeeded(port->open()));
     }
     const Status written = port->write_data(1);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->location, "using pins: the port is not open");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().message, "using pins: the port is not open");
     EXPECT_FALSE(port->read_status().ok());
-    EXPECT_FALSE(port->release());
+    EXPECT_TRUE(succeeded(port->release()));
     port.reset();
     EXPECT_EQ(script.log, tried ? Log{"take"} : Log{});
   }
