@@ -14,9 +14,11 @@ void Termination::end_program(ExitStatus status) {
 
 void ErrorReport::show_and_end(const PlatformError& error) {
   if (console_.cursor_column() != 1) console_.print_line("");
-  // Broken at blanks, so that no word is cut at the end of a row.
-  for (const std::string& line :
-       lines_broken_at_blanks(std::string(error_label(error)) + " (" + error.location + ")")) {
+  // Broken at blanks, so that no word is cut at the end of a row, on a
+  // narrower terminal at its width.
+  const auto width = static_cast<std::size_t>(console_.message_width());
+  for (const std::string& line : lines_broken_at_blanks(
+           std::string(error_label(error)) + " (" + error.location + ")", width)) {
     console_.print_line(line);
   }
   console_.print_line("Hit any key to return to system");
