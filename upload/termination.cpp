@@ -21,10 +21,13 @@ void ErrorReport::show_and_end(const PlatformError& error) {
            std::string(error_label(error)) + " (" + error.location + ")", width)) {
     console_.print_line(line);
   }
-  console_.print_line("Hit any key to return to system");
-  if (console_.is_interactive() && keyboard_.is_interactive()) {
-    (void)keyboard_.wait_key();
+  const bool key_can_come = console_.is_interactive() && keyboard_.is_interactive();
+  if (!key_can_come && without_key_ == WithoutKey::SaysSo) {
+    console_.print_line(kNoKeyLine);
+  } else {
+    console_.print_line("Hit any key to return to system");
   }
+  if (key_can_come) (void)keyboard_.wait_key();
   termination_.end_program(ExitStatus::PlatformFailure);
 }
 
