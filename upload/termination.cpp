@@ -18,7 +18,7 @@ void ErrorReport::show_and_end(const PlatformError& error) {
   // narrower terminal at its width.
   const auto width = static_cast<std::size_t>(console_.message_width());
   for (const std::string& line : lines_broken_at_blanks(
-           std::string(error_label(error)) + " (" + error.location + ")", width)) {
+           std::string(error_label(error)) + " (" + error.message + ")", width)) {
     console_.print_line(line);
   }
   const bool key_can_come = console_.is_interactive() && keyboard_.is_interactive();

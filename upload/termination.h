@@ -38,7 +38,7 @@ class ErrorReport final : public FailureReport {
         termination_(termination),
         without_key_(without_key) {}
 
-  // report(error) writes, on a new line, the message and its location, then
+  // report(error) writes, on a new line, the label and the message, then
   // "Hit any key to return to system", waits for a key unless input or
   // output is redirected, and ends the run with PlatformFailure. The wait is
   // a signal check point, so a signal can end the run there too. With
