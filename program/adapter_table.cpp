@@ -53,9 +53,7 @@ const AdapterEntry kAdapters[] = {
         },
         [](const std::any& options, const std::string&, const PortContext&) -> Made {
           const auto& ppdev = std::any_cast<const PpdevOptions&>(options);
-          return make_ppdev_port(ppdev.device_path, ppdev.by_default
-                                                        ? DefaultPortAdvice(no_default_port_advice)
-                                                        : DefaultPortAdvice());
+          return make_ppdev_port(ppdev.device_path, ppdev.by_default, missing_port_advice);
         },
         "  /dev/parportN   a port through the kernel's ppdev driver (default\n"
         "                  /dev/parport0)\n",
@@ -197,6 +195,13 @@ std::vector<std::string> adapters_present() {
   return lines;
 }
 
+std::string adapters_present_text() {
+  std::string text = "Present on this machine:";
+  for (const std::string& line : adapters_present()) text += " " + line + ";";
+  text.back() = '.';
+  return text;
+}
+
 std::string no_default_port_advice() {
   std::string text = "No parallel port here?";
   for (const AdapterEntry& row : adapter_table()) {
@@ -205,10 +210,11 @@ std::string no_default_port_advice() {
           std::string(" LPTSEND_PORT=") + row.form + " runs against the built-in simulated device.";
     }
   }
-  text += " Present on this machine:";
-  for (const std::string& line : adapters_present()) text += " " + line + ";";
-  text.back() = '.';
-  return text;
+  return text + " " + adapters_present_text();
+}
+
+std::string missing_port_advice(bool default_port) {
+  return default_port ? no_default_port_advice() : adapters_present_text();
 }
 
 }  // namespace lpt

@@ -94,9 +94,18 @@ std::string adapter_forms();
 /// /dev/parport0", "GPIO chips: none".
 std::vector<std::string> adapters_present();
 
+/// "Present on this machine: " and the lines of adapters_present(), joined
+/// by "; " and ended with a full stop.
+std::string adapters_present_text();
+
 /// "No parallel port here? LPTSEND_PORT=sim runs against the built-in
-/// simulated device" and what adapters_present() found, as one text for
-/// the end of a refusal of the default port.
+/// simulated device" and adapters_present_text(), as one text for the end
+/// of a refusal of the default port.
 std::string no_default_port_advice();
+
+/// What a refusal of a missing parallel port ends with:
+/// no_default_port_advice() for the default port, else
+/// adapters_present_text().
+std::string missing_port_advice(bool default_port);
 
 }  // namespace lpt

@@ -176,23 +176,26 @@ int run_probe_program(int argc, char** argv) {
     return static_cast<int>(ExitStatus::UsageError);
   }
 
-  return run_session({"lptsend-probe", PortUser::Probe, "", ""}, [](SessionRun& session) {
-    SystemSession& system = session.system;
-    const ProbeWiring wiring = probe_wiring(system.setting());
-    // The live display's pause is its check point: a signal ends the run
-    // or stops it there (the sleep itself goes on through a signal).
-    ProbeServices services{system.console(),
-                           system.keyboard(),
-                           session.port,
-                           system.port_name(),
-                           [&system] {
-                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                             system.signals().check_signals();
-                           },
-                           wiring,
-                           [&system] { return measured_unit_line(system); }};
-    return static_cast<int>(run_probe(services));
-  });
+  return run_session(
+      {"lptsend-probe", PortUser::Probe, "", ""},
+      [](SessionRun& session) {
+        SystemSession& system = session.system;
+        const ProbeWiring wiring = probe_wiring(system.setting());
+        // The live display's pause is its check point: a signal ends the run
+        // or stops it there (the sleep itself goes on through a signal).
+        ProbeServices services{system.console(),
+                               system.keyboard(),
+                               session.port,
+                               system.port_name(),
+                               [&system] {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                 system.signals().check_signals();
+                               },
+                               wiring,
+                               [&system] { return measured_unit_line(system); }};
+        return static_cast<int>(run_probe(services));
+      },
+      ErrorReport::WithoutKey::SaysSo);
 }
 
 }  // namespace lpt

@@ -22,10 +22,11 @@ int report_unexpected(ErrorReport& errors, const char* what) {
 }
 
 int run_to_its_end(Platform& platform, Port& adapter,
-                   const std::function<int(Termination&, ErrorReport&, LinkPort&)>& work) {
+                   const std::function<int(Termination&, ErrorReport&, LinkPort&)>& work,
+                   ErrorReport::WithoutKey without_key) {
   int status = static_cast<int>(ExitStatus::PlatformFailure);
   Termination termination(platform.files);
-  ErrorReport errors(platform.console, platform.keyboard, termination);
+  ErrorReport errors(platform.console, platform.keyboard, termination, without_key);
   LinkPort port(adapter, errors);
   try {
     status = work(termination, errors, port);
@@ -41,15 +42,18 @@ int run_to_its_end(Platform& platform, Port& adapter,
   return status;
 }
 
-int run_session(const SessionRequest& request, const std::function<int(SessionRun&)>& work) {
+int run_session(const SessionRequest& request, const std::function<int(SessionRun&)>& work,
+                ErrorReport::WithoutKey without_key) {
   std::unique_ptr<SystemSession> started = SystemSession::start_or_explain(request);
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
   SystemSession& system = *started;
-  int status = run_to_its_end(system.platform(), system.port(),
-                              [&](Termination& termination, ErrorReport& errors, LinkPort& port) {
-                                SessionRun run{system, termination, errors, port};
-                                return work(run);
-                              });
+  int status = run_to_its_end(
+      system.platform(), system.port(),
+      [&](Termination& termination, ErrorReport& errors, LinkPort& port) {
+        SessionRun run{system, termination, errors, port};
+        return work(run);
+      },
+      without_key);
   // The session's end gives the terminal back and leaves the lines low. A
   // run that completed without all it was asked to keep (the simulated
   // device's save file, the trace) failed; a signal that came meanwhile

@@ -34,8 +34,10 @@ int report_unexpected(ErrorReport& errors, const char* what);
 /// with them, and its status, or that of the RunEnded it throws; any other
 /// exception, of any type, is reported through the error report
 /// (PlatformFailure). Every file is closed after.
+/// `without_key` is the error report's (ErrorReport::WithoutKey).
 int run_to_its_end(Platform& platform, Port& port,
-                   const std::function<int(Termination&, ErrorReport&, LinkPort&)>& work);
+                   const std::function<int(Termination&, ErrorReport&, LinkPort&)>& work,
+                   ErrorReport::WithoutKey without_key = ErrorReport::WithoutKey::SameLine);
 
 /// Starts the session `request` asks for (refused: told on standard error,
 /// PlatformFailure), wires the termination, the error report and the
@@ -44,6 +46,7 @@ int run_to_its_end(Platform& platform, Port& port,
 /// restored, the lines low, the save file and the trace kept); a run that
 /// completed without all it was asked to keep gives PlatformFailure, and a
 /// signal that came meanwhile decides the status (exit_status_after).
-int run_session(const SessionRequest& request, const std::function<int(SessionRun&)>& work);
+int run_session(const SessionRequest& request, const std::function<int(SessionRun&)>& work,
+                ErrorReport::WithoutKey without_key = ErrorReport::WithoutKey::SameLine);
 
 }  // namespace lpt

@@ -50,11 +50,10 @@ class PpdevCalls {
 std::unique_ptr<PpdevCalls> make_system_ppdev_calls();
 
 /// The ppdev port on `calls` (owned). make_ppdev_port is this with
-/// make_system_ppdev_calls(). `default_port_advice`: set when the path is
-/// the default, not the user's choice (a refusal then says what else there
-/// is).
-std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path,
-                                         DefaultPortAdvice default_port_advice,
-                                         std::unique_ptr<PpdevCalls> calls);
+/// make_system_ppdev_calls(). `default_port`: the path is the default, not
+/// the user's choice; `missing_port` as for make_ppdev_port.
+std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path, bool default_port,
+                                         std::unique_ptr<PpdevCalls> calls,
+                                         MissingPortAdvice missing_port = {});
 
 }  // namespace lpt

@@ -19,12 +19,13 @@ namespace {
 /// port meanwhile.
 class PpdevPort : public PinPort {
  public:
-  PpdevPort(Key key, std::string path, DefaultPortAdvice default_port_advice,
-            std::unique_ptr<PpdevCalls> calls)
+  PpdevPort(Key key, std::string path, bool default_port, std::unique_ptr<PpdevCalls> calls,
+            MissingPortAdvice missing_port)
       : PinPort(key),
         path_(std::move(path)),
-        default_port_advice_(std::move(default_port_advice)),
-        calls_(std::move(calls)) {}
+        default_port_(default_port),
+        calls_(std::move(calls)),
+        missing_port_(std::move(missing_port)) {}
   std::string describe() const override { return path_; }
 
  private:
@@ -89,12 +90,13 @@ class PpdevPort : public PinPort {
   }
 
   PlatformError refusal(PpdevStep step, int e) const {
-    return ppdev_refusal(step, e, path_, calls_->node(path_), default_port_advice_);
+    return ppdev_refusal(step, e, path_, calls_->node(path_), default_port_, missing_port_);
   }
 
   const std::string path_;
-  const DefaultPortAdvice default_port_advice_;
+  const bool default_port_;
   const std::unique_ptr<PpdevCalls> calls_;
+  const MissingPortAdvice missing_port_;
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<int> fd_{-1};
   static_assert(std::atomic<int>::is_always_lock_free);
@@ -102,10 +104,11 @@ class PpdevPort : public PinPort {
 
 }  // namespace
 
-std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path,
-                                         DefaultPortAdvice default_port_advice,
-                                         std::unique_ptr<PpdevCalls> calls) {
-  return make_pin_port<PpdevPort>(device_path, std::move(default_port_advice), std::move(calls));
+std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path, bool default_port,
+                                         std::unique_ptr<PpdevCalls> calls,
+                                         MissingPortAdvice missing_port) {
+  return make_pin_port<PpdevPort>(device_path, default_port, std::move(calls),
+                                  std::move(missing_port));
 }
 
 }  // namespace lpt

@@ -8,14 +8,15 @@
 
 namespace lpt {
 
-/// What a refusal of the default port (LPTSEND_PORT unset) adds when the
-/// port is missing: the alternatives and what this machine has. Empty for
-/// a path the user chose.
-using DefaultPortAdvice = std::function<std::string()>;
+/// What a refusal of a missing port ends with: what this machine has, and
+/// for the default port (`default_port`: LPTSEND_PORT unset) the
+/// alternatives before it. Empty: nothing is added.
+using MissingPortAdvice = std::function<std::string(bool default_port)>;
 
 /// A parallel port through the kernel's ppdev driver (/dev/parportN). Opens
-/// nothing until Port::open.
-std::unique_ptr<Port> make_ppdev_port(const std::string& device_path,
-                                      DefaultPortAdvice default_port_advice = {});
+/// nothing until Port::open. `default_port`: the path was not chosen by the
+/// user.
+std::unique_ptr<Port> make_ppdev_port(const std::string& device_path, bool default_port = false,
+                                      MissingPortAdvice missing_port = {});
 
 }  // namespace lpt
