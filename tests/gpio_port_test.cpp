@@ -174,20 +174,21 @@ TEST_F(GpioPortFixture, ASignalsLastResortLowersTheLinesAndGivesTheRequestsBack)
 }
 
 TEST_F(GpioPortFixture, AStoppedRunGivesTheLinesBackAndRequestsThemAgainOnContinuing) {
+  // The link stops only with the clock low (data out may be high).
   std::unique_ptr<Port> port;
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
-        const bool ok = !port->open() && !port->write_data(2);
+        const bool ok = !port->open() && !port->write_data(1);
         calls.log.clear();
         return ok;
       },
       [&] {
-        const bool ok = !port->write_data(1) && port->read_status().ok();
+        const bool ok = !port->write_data(3) && port->read_status().ok();
         return ok &&
                calls.log == Log{"set 0 of 3 on outputs", "close outputs",   "close input",
-                                "request outputs 0,1",   "request input 2", "set 2 of 3 on outputs",
-                                "set 1 of 3 on outputs", "get 1 on input"};
+                                "request outputs 0,1",   "request input 2", "set 1 of 3 on outputs",
+                                "set 3 of 3 on outputs", "get 1 on input"};
       }))
       << "lines low and given back at the stop, requested again on continuing with the "
          "outputs as they were";

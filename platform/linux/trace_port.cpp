@@ -24,12 +24,13 @@ namespace {
 class TracePort final : public Port {
  public:
   TracePort(std::unique_ptr<Port> inner, std::string path, std::unique_ptr<MonotonicClock> clock,
-            const OutputGuard* guard, SignalChecks* signals)
+            const OutputGuard* guard, SignalChecks* signals, StoppedLines stopped_lines)
       : inner_(std::move(inner)),
         path_(std::move(path)),
         clock_(std::move(clock)),
         guard_(guard != nullptr ? *guard : OutputGuard()),
-        signals_(signals) {}
+        signals_(signals),
+        stopped_lines_(stopped_lines) {}
   ~TracePort() override { (void)release(); }
 
   Status open() override {
@@ -45,7 +46,11 @@ class TracePort final : public Port {
     const int fd = opened.value();
     struct stat kind {};
     regular_file_ = ::fstat(fd, &kind) == 0 && S_ISREG(kind.st_mode);
-    actions_ = SignalActions(this, {.emergency = &TracePort::emergency_flush}, "the signal trace");
+    actions_ = SignalActions(this,
+                             {.emergency = &TracePort::emergency_flush,
+                              .stop = &TracePort::on_stop,
+                              .resume = &TracePort::on_resume},
+                             "the signal trace");
     if (actions_.status()) {
       (void)::close(fd);
       (void)inner_->release();
@@ -59,12 +64,14 @@ class TracePort final : public Port {
 
   Status write_data(std::uint8_t value) override {
     if (Status failed = inner_->write_data(value)) return failed;
+    if (Status failed = record_stop()) return failed;
     return record_write(value, now());
   }
 
   Result<std::uint8_t> read_status() override {
     Result<std::uint8_t> status = inner_->read_status();
     if (!status.ok()) return status;
+    if (Status failed = record_stop()) return *failed;
     if (Status failed = record_read(status.value(), now())) return *failed;
     return status;
   }
@@ -96,6 +103,7 @@ class TracePort final : public Port {
   /// the time its units put it, from the start of the play on.
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
+    if (Status failed = record_stop()) return failed;
     // Not before the last record: the play began after it.
     const std::int64_t start = std::max(now(), last_time_.load(std::memory_order_relaxed) + 1);
     if (Status failed = inner_->play(waveform, unit_ns, samples)) return failed;
@@ -124,6 +132,7 @@ class TracePort final : public Port {
     Status inner_failed = inner_->release();
     if (fd_.load() < 0) return inner_failed;
     actions_.reset();
+    (void)record_stop();  // a failure shows in the drain below
     const std::uint8_t last = data_.load(std::memory_order_relaxed);
     if (written_ && last != 0 && !make_room()) {
       // The inner port has just set every data line low; show it.
@@ -170,6 +179,57 @@ class TracePort final : public Port {
     written_ = true;
     commit();
     return std::nullopt;
+  }
+
+  /// The stop and the resume recorded by the signal actions, written out
+  /// at the first access after them (never from the actions themselves: a
+  /// stop may be taken inside a drain). With the lines given back, data out
+  /// and the clock go low at the stop and are driven as they were at the
+  /// resume; each end has a comment saying what happened.
+  Status record_stop() {
+    const std::int64_t stopped = stopped_at_.exchange(-1, std::memory_order_relaxed);
+    const std::int64_t resumed = resumed_at_.exchange(-1, std::memory_order_relaxed);
+    if (stopped < 0) return std::nullopt;  // continued after a stop from outside
+    const bool given_back = stopped_lines_ == StoppedLines::given_back;
+    const std::uint8_t lines = data_.load(std::memory_order_relaxed);
+    if (Status failed =
+            comment(given_back ? "stopped (Ctrl+Z): data lines low, the adapter given back"
+                               : "stopped (Ctrl+Z): the lines held as they were")) {
+      return failed;
+    }
+    if (given_back && lines != 0) {
+      if (Status failed = record_write(0, stopped)) return failed;
+    }
+    if (Status failed =
+            comment(given_back ? "continued: the adapter taken again, the lines as they were"
+                               : "continued")) {
+      return failed;
+    }
+    if (given_back && lines != 0) {
+      if (Status failed = record_write(lines, resumed >= 0 ? resumed : now())) return failed;
+    }
+    return std::nullopt;
+  }
+
+  /// A "$comment ... $end" line between the records.
+  Status comment(std::string_view what) {
+    if (Status failed = make_room()) return failed;
+    text("$comment ");
+    text(what.substr(0, kLongestVcdRecord - 16));
+    text(" $end\n");
+    commit();
+    return std::nullopt;
+  }
+
+  /// Stop and resume actions: only note the time (ordinary code, at a
+  /// check point, but possibly inside a drain of the buffer).
+  static void on_stop(void* context) {
+    auto* self = static_cast<TracePort*>(context);
+    self->stopped_at_.store(self->now(), std::memory_order_relaxed);
+  }
+  static void on_resume(void* context) {
+    auto* self = static_cast<TracePort*>(context);
+    self->resumed_at_.store(self->now(), std::memory_order_relaxed);
   }
 
   Status record_read(std::uint8_t status, std::int64_t at) {
@@ -288,7 +348,12 @@ class TracePort final : public Port {
   /// Where a write blocked until a signal came is a check point; null from
   /// the release on (it runs in destructors).
   SignalChecks* signals_;
+  const StoppedLines stopped_lines_;
   std::int64_t start_ns_ = 0;
+  /// When the last stop and the resume after it were taken (trace time,
+  /// -1: none since the last record).
+  std::atomic<std::int64_t> stopped_at_{-1};
+  std::atomic<std::int64_t> resumed_at_{-1};
   bool regular_file_ = false;
   /// Where the header's delay-unit text starts, in the file and, until the
   /// first drain, in the buffer.
@@ -315,9 +380,10 @@ class TracePort final : public Port {
 
 std::unique_ptr<Port> make_trace_port(std::unique_ptr<Port> inner, std::string path,
                                       std::unique_ptr<MonotonicClock> clock,
-                                      const OutputGuard* guard, SignalChecks* signals) {
+                                      const OutputGuard* guard, SignalChecks* signals,
+                                      StoppedLines stopped_lines) {
   return std::make_unique<TracePort>(std::move(inner), std::move(path), std::move(clock), guard,
-                                     signals);
+                                     signals, stopped_lines);
 }
 
 }  // namespace lpt
