@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -202,7 +204,7 @@ TEST_F(GpioPortFixture, ALineTakenWhileStoppedFailsEveryLaterAccess) {
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
-        const bool ok = !port->open() && !port->write_data(2);
+        const bool ok = !port->open() && !port->write_data(1);
         calls.fail["request input"] = EBUSY;  // another program took IN meanwhile
         calls.log.clear();
         return ok;
@@ -221,6 +223,36 @@ TEST_F(GpioPortFixture, ALineTakenWhileStoppedFailsEveryLaterAccess) {
                calls.open_fds == 0;
       }))
       << "the outputs taken back are let go again, and no access reaches the kernel";
+}
+
+TEST_F(GpioPortFixture, AChipGoneWhileStoppedIsToldAsGoneNotAsTaken) {
+  const std::string what =
+      "requesting the lines of gpio:lptsend-test:OUT,CLOCK,IN again after the run was stopped: ";
+  const struct {
+    int errno_value;
+    ErrorCode code;
+    std::string message;
+  } cases[] = {
+      {ENODEV, ErrorCode::DeviceUnavailable,
+       what + "No such device (the chip is gone: it was removed or unplugged meanwhile)"},
+      {EIO, ErrorCode::DeviceIoError, what + "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errno_value);
+    std::unique_ptr<Port> port;
+    EXPECT_TRUE(testing::passes_across_stop_and_continue(
+        [&] {
+          port = make();
+          const bool ok = !port->open() && !port->write_data(1);
+          calls.fail["request outputs"] = c.errno_value;
+          return ok;
+        },
+        [&] {
+          const Status write = port->write_data(3);
+          port->release();
+          return write && write->code == c.code && write->location == c.message;
+        }));
+  }
 }
 
 }  // namespace
