@@ -231,7 +231,7 @@ TEST(FtdiRefusals, FailuresDuringTheRunAreDeviceErrorsNamingTheChip) {
       {"no samples", [](auto& c) { c.withhold_samples = true; },
        "reading the pins of the FTDI chip 0403:6014 serial LPT0001 (FT232H fake) on bus 1 device "
        "2: "
-       "0 of 510 samples came back in 100"},
+       "no samples came at all in 100"},
       {"stalled",
        [](auto& c) {
          c.fifo = 64;

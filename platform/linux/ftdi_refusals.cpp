@@ -150,11 +150,19 @@ PlatformError ftdi_transfer_failure(const std::string& what, const std::string& 
 
 PlatformError ftdi_samples_missing(const std::string& description, std::size_t got,
                                    std::size_t wanted, std::int64_t waited_ms) {
-  return {ErrorCode::DeviceIoError,
-          "reading the pins of " + description + ": " + std::to_string(got) + " of " +
-              std::to_string(wanted) + " samples came back in " + std::to_string(waited_ms) +
-              " ms; the chip stopped clocking (unplugged, or taken out of synchronous bit-bang "
-              "mode by another program?)"};
+  const std::string cause =
+      "the chip stopped clocking (unplugged, or taken out of synchronous bit-bang mode by "
+      "another program?)";
+  if (got == 0) {
+    return {ErrorCode::DeviceIoError, "reading the pins of " + description +
+                                          ": no samples came at all in " +
+                                          std::to_string(waited_ms) + " ms (" +
+                                          std::to_string(wanted) + " were due); " + cause};
+  }
+  return {ErrorCode::DeviceIoError, "reading the pins of " + description + ": " +
+                                        std::to_string(got) + " of " + std::to_string(wanted) +
+                                        " samples came back in " + std::to_string(waited_ms) +
+                                        " ms; " + cause};
 }
 
 }  // namespace lpt
