@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/linux/emergency.h"
 #include "platform/linux/output_guard.h"
@@ -187,9 +189,15 @@ class TracePort final : public Port {
   /// and the clock go low at the stop and are driven as they were at the
   /// resume; each end has a comment saying what happened.
   Status record_stop() {
-    const std::int64_t stopped = stopped_at_.exchange(-1, std::memory_order_relaxed);
-    const std::int64_t resumed = resumed_at_.exchange(-1, std::memory_order_relaxed);
-    if (stopped < 0) return std::nullopt;  // continued after a stop from outside
+    const std::size_t count = pauses_taken_;
+    pauses_taken_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Status failed = record_pause(pauses_[i].stopped, pauses_[i].resumed)) return failed;
+    }
+    return std::nullopt;
+  }
+
+  Status record_pause(std::int64_t stopped, std::int64_t resumed) {
     const bool given_back = stopped_lines_ == StoppedLines::given_back;
     const std::uint8_t lines = data_.load(std::memory_order_relaxed);
     if (Status failed =
@@ -206,7 +214,7 @@ class TracePort final : public Port {
       return failed;
     }
     if (given_back && lines != 0) {
-      if (Status failed = record_write(lines, resumed >= 0 ? resumed : now())) return failed;
+      if (Status failed = record_write(lines, resumed)) return failed;
     }
     return std::nullopt;
   }
@@ -225,11 +233,22 @@ class TracePort final : public Port {
   /// check point, but possibly inside a drain of the buffer).
   static void on_stop(void* context) {
     auto* self = static_cast<TracePort*>(context);
-    self->stopped_at_.store(self->now(), std::memory_order_relaxed);
+    self->stop_pending_ = self->now();
   }
+  /// Also after a stop from outside (SIGSTOP), which has no stop action:
+  /// nothing to record then.
   static void on_resume(void* context) {
     auto* self = static_cast<TracePort*>(context);
-    self->resumed_at_.store(self->now(), std::memory_order_relaxed);
+    const std::int64_t stopped = std::exchange(self->stop_pending_, -1);
+    if (stopped < 0) return;
+    const std::int64_t resumed = self->now();
+    if (self->pauses_taken_ < kPausesKept) {
+      self->pauses_[self->pauses_taken_++] = {stopped, resumed};
+    } else {
+      // One pause from the last kept to this one: the lines were low
+      // through most of it.
+      self->pauses_[kPausesKept - 1].resumed = resumed;
+    }
   }
 
   Status record_read(std::uint8_t status, std::int64_t at) {
@@ -350,10 +369,18 @@ class TracePort final : public Port {
   SignalChecks* signals_;
   const StoppedLines stopped_lines_;
   std::int64_t start_ns_ = 0;
-  /// When the last stop and the resume after it were taken (trace time,
-  /// -1: none since the last record).
-  std::atomic<std::int64_t> stopped_at_{-1};
-  std::atomic<std::int64_t> resumed_at_{-1};
+  /// The stops taken since the last record (several may come in one long
+  /// wait), each from its stop action to its resume action, in trace time;
+  /// written out at the next record. Only ordinary code touches them (the
+  /// actions run at a check point).
+  struct Pause {
+    std::int64_t stopped;
+    std::int64_t resumed;
+  };
+  static constexpr std::size_t kPausesKept = 32;
+  std::array<Pause, kPausesKept> pauses_{};
+  std::size_t pauses_taken_ = 0;
+  std::int64_t stop_pending_ = -1;
   bool regular_file_ = false;
   /// Where the header's delay-unit text starts, in the file and, until the
   /// first drain, in the buffer.
