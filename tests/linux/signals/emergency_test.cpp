@@ -111,9 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                          });
 
 // Real faults of the program, each as the processor raises it.
-void write_through_null() {
-  static int* volatile null_pointer = nullptr;
-  *null_pointer = 1;
+void write_to_a_page_that_allows_none() {
+  auto* page = static_cast<volatile int*>(
+      mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  *page = 1;
 }
 void read_past_a_mapped_file() {
   const int fd = memfd_create("empty", 0);  // size 0: every page is past its end
@@ -153,22 +154,22 @@ TEST(FatalSignals, AFaultRunsTheEmergencyActionsOnceAndEndsByTheSignalItself) {
   const struct {
     const char* what;
     void (*fault)();
+    int signal_number;  // 0: the one a bare process dies of (the trap's is the processor's)
   } cases[] = {
-      {"a write through a null pointer", write_through_null},
-      {"a read past the end of a mapped file", read_past_a_mapped_file},
-      {"a division by zero that traps", divide_by_zero},
-      {"a trap instruction", trap},
-      {"an exception nothing catches", throws_through_noexcept},
-      {"abort()", [] { std::abort(); }},
-      {"SIGTRAP sent", [] { (void)raise(SIGTRAP); }},
+      {"a write to a page that allows none", write_to_a_page_that_allows_none, SIGSEGV},
+      {"a read past the end of a mapped file", read_past_a_mapped_file, SIGBUS},
+      {"a division by zero that traps", divide_by_zero, SIGFPE},
+      {"a trap instruction", trap, 0},
+      {"an exception nothing catches", throws_through_noexcept, SIGABRT},
+      {"abort()", [] { std::abort(); }, SIGABRT},
+      {"SIGTRAP sent", [] { (void)raise(SIGTRAP); }, SIGTRAP},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int expected = signal_of_bare(c.fault);
-    ASSERT_NE(expected, 0) << "the fault does not kill a bare process";
-    EXPECT_NE(std::find(fatal_signals().begin(), fatal_signals().end(), expected),
+    const int expected = c.signal_number != 0 ? c.signal_number : signal_of_bare(c.fault);
+    ASSERT_NE(std::find(fatal_signals().begin(), fatal_signals().end(), expected),
               fatal_signals().end())
-        << sigabbrev_np(expected);
+        << expected;
     EXPECT_EXIT(
         {
           reset_signals();
