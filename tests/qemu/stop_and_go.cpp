@@ -14,6 +14,9 @@
 // program's, or 128 + N when signal N killed it; 125 when the job could not
 // be set up. With STOP_AND_GO_WHILE_STOPPED set, that shell command runs
 // during each stop (its output goes to standard output too), before fg.
+// STOP_AND_GO_GAP_MS sets the longest time from one stop's fg to the next
+// Ctrl+Z (250 unless given; the shortest is 20). With STOP_AND_GO_KEY_AFTER set, once the program
+// has written that text the stops end and Enter is typed (for a program that then waits for a key).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
   std::mt19937 random(static_cast<unsigned>(std::strtoul(argv[1], nullptr, 0)));
   const int most_stops = std::atoi(argv[2]);
   const std::string after = argv[3];
+  const char* gap = ::getenv("STOP_AND_GO_GAP_MS");
+  const int longest_gap = gap != nullptr && std::atoi(gap) > 20 ? std::atoi(gap) : 250;
   const auto between = [&](int low, int high) {
     return Ms(std::uniform_int_distribution<int>(low, high)(random));
   };
@@ -125,8 +130,11 @@ int main(int argc, char** argv) {
   const pid_t job = start_job(slave, argv + 4);
   (void)::tcsetpgrp(terminal, job);
 
-  enum class State { before, running, stopping, stopped } state = State::before;
+  enum class State { before, running, stopping, stopped, done } state = State::before;
   std::string seen;
+  std::string since_key;  // the output while a key is still to be typed
+  const char* key_after = ::getenv("STOP_AND_GO_KEY_AFTER");
+  bool key_typed = key_after == nullptr;
   int stops = 0;
   Clock::time_point next = Clock::now();
   int status = 0;
@@ -137,11 +145,21 @@ int main(int argc, char** argv) {
       const ssize_t n = ::read(master, buffer, sizeof buffer);
       if (n > 0) {
         copy_out({buffer, static_cast<std::size_t>(n)});
+        if (!key_typed) {
+          since_key.append(buffer, static_cast<std::size_t>(n));
+          if (since_key.find(key_after) != std::string::npos) {
+            key_typed = true;
+            if (state == State::running) state = State::done;
+            (void)!::write(master, "\r", 1);
+          } else if (since_key.size() > 4096) {
+            since_key.erase(0, since_key.size() - std::strlen(key_after));
+          }
+        }
         if (state == State::before) {
           seen.append(buffer, static_cast<std::size_t>(n));
           if (seen.find(after) != std::string::npos) {
             state = State::running;
-            next = Clock::now() + between(20, 250);
+            next = Clock::now() + between(20, longest_gap);
           } else if (seen.size() > 4096) {
             seen.erase(0, seen.size() - after.size());
           }
@@ -166,7 +184,7 @@ int main(int argc, char** argv) {
       (void)::tcsetpgrp(terminal, job);  // fg
       (void)::kill(-job, SIGCONT);
       state = State::running;
-      next = now + between(20, 250);
+      next = now + between(20, longest_gap);
     }
   }
   // What the program wrote last.
