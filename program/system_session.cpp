@@ -82,6 +82,9 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
   for (const std::string& name : names_of_the_upload(request.typed_name, request.command_tail)) {
     session->guard_.protect_file(name);
   }
+  if (!request.command_tail.empty()) {
+    session->guard_.protect_upload_names(request.typed_name, request.command_tail);
+  }
   // Each setting read once; the first refused is the one told, before
   // any port is made.
   const char* const port_text = std::getenv("LPTSEND_PORT");
