@@ -133,7 +133,7 @@ std::unique_ptr<SystemSession> SystemSession::start_or_explain(const SessionRequ
   Result<std::unique_ptr<SystemSession>> started = start(request);
   if (started.ok()) return std::move(started.value());
   std::fprintf(stderr, "%s: %s (%s)\n", request.program, error_label(started.error()),
-               started.error().location.c_str());
+               as_shown_on_screen(started.error().location).c_str());
   return nullptr;
 }
 
@@ -145,7 +145,8 @@ Status SystemSession::finish() {
   Status failed = port_->release();
   port_.reset();
   if (failed) {
-    std::fprintf(stderr, "%s: %s (%s)\n", program_, error_label(*failed), failed->location.c_str());
+    std::fprintf(stderr, "%s: %s (%s)\n", program_, error_label(*failed),
+                 as_shown_on_screen(failed->location).c_str());
   }
   return failed;
 }

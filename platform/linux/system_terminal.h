@@ -3,6 +3,8 @@
 // terminal's keys, whether the streams are terminals or redirected.
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/error.h"
@@ -10,6 +12,12 @@
 #include "platform/signal_checks.h"
 
 namespace lpt {
+
+/// `text` (a message naming a path or a setting) as the screen would show
+/// it, by the user's locale: every control byte becomes a visible glyph (or
+/// '?'), so that a name written to standard error cannot move the cursor,
+/// change colours or retitle the terminal.
+std::string as_shown_on_screen(std::string_view text);
 
 /// The console on standard output. On a terminal with cursor addressing
 /// (terminfo) it drives the screen; otherwise it writes the text with CR LF

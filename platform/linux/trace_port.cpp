@@ -15,6 +15,7 @@
 #include "platform/linux/output_guard.h"
 #include "platform/linux/output_sink.h"
 #include "platform/linux/signal_actions.h"
+#include "platform/linux/system_terminal.h"
 #include "platform/linux/vcd_records.h"
 
 namespace lpt {
@@ -139,7 +140,7 @@ class TracePort final : public Port {
     if (!failed) return inner_failed;
     failed->location = "the signal trace is incomplete: " + failed->location;
     if (!inner_failed) return failed;
-    std::fprintf(stderr, "lptsend: %s\n", failed->location.c_str());
+    std::fprintf(stderr, "lptsend: %s\n", as_shown_on_screen(failed->location).c_str());
     return inner_failed;
   }
 

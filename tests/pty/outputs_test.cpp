@@ -241,6 +241,35 @@ TEST(OutputFiles, ASaveFileOrTraceThatCannotBeWrittenToTheEndFailsTheRun) {
   }
 }
 
+TEST(OutputFiles, APathWithControlBytesIsToldOnStandardErrorAsTheScreenShowsIt) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string name = "full\x1b[31mRED\x1b]0;T\x07";
+  struct Case {
+    const char* locale;
+    bool trace;           // the trace is the file that cannot be written, else the save file
+    std::string visible;  // the name as standard error must show it
+  } cases[] = {
+      {"C", false, "full?[31mRED?]0;T?"},
+      {"C", true, "full?[31mRED?]0;T?"},
+      {"C.UTF-8", false, "full\u2190[31mRED\u2190]0;T\u2022"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.trace ? ", the trace" : ", the save file"));
+    UploadDirectory dir;
+    dir.write("f.bin", pattern_bytes(10));
+    ASSERT_EQ(symlink("/dev/full", dir.file(name).c_str()), 0);
+    ProgramSpec program = lptsend(c.trace ? "sim" : "sim:save=" + name, {"f.bin"})
+                              .in_directory(dir.path())
+                              .set_env("LC_ALL", c.locale);
+    if (c.trace) program.set_env("LPTSEND_TRACE", name);
+    const RedirectedRun run =
+        run_redirected(program, RedirectedOptions().with_timeout(kRunTimeout));
+    EXPECT_EQ(run.end, ProgramEnd::exited(5)) << run.describe();
+    EXPECT_NE(run.errors.find(c.visible), std::string::npos) << run.describe();
+    EXPECT_EQ(run.errors.find_first_of("\x1b\x07"), std::string::npos) << run.describe();
+  }
+}
+
 TEST(OutputFiles, CtrlCEndsARunWhoseTraceNobodyReads) {
   struct Case {
     const char* what;
