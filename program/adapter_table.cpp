@@ -65,6 +65,8 @@ const AdapterEntry kAdapters[] = {
         false,
         parallel_ports_present,
         parallel_port_lines,
+        false,
+        nullptr,
     },
     {
         // Direct port I/O.
@@ -82,6 +84,8 @@ const AdapterEntry kAdapters[] = {
         false,
         nullptr,
         parallel_port_lines,
+        false,
+        nullptr,
     },
     {
         // GPIO lines through the kernel's GPIO character device.
@@ -103,6 +107,8 @@ const AdapterEntry kAdapters[] = {
         [](const std::any& options) {
           return gpio_wiring(std::any_cast<const GpioOptions&>(options));
         },
+        false,
+        nullptr,
     },
     {
         // An FTDI chip in synchronous bit-bang mode.
@@ -125,6 +131,8 @@ const AdapterEntry kAdapters[] = {
         [](const std::any& options) {
           return ftdi_wiring(std::any_cast<const FtdiOptions&>(options));
         },
+        false,
+        nullptr,
     },
     {
         // The simulated device, in this process.
@@ -152,6 +160,11 @@ const AdapterEntry kAdapters[] = {
         true,
         nullptr,
         parallel_port_lines,
+        true,
+        [](const std::any& options) {
+          const auto& sim = std::any_cast<const SimOptions&>(options);
+          return AdapterOutput{sim.save_path, "LPTSEND_PORT=sim:...,save=" + sim.save_path};
+        },
     },
 };
 

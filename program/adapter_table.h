@@ -34,6 +34,13 @@ struct PortContext {
   SignalChecks* signals = nullptr;
 };
 
+/// A file an adapter writes beside the link (the simulated device's save
+/// file): its path ("" for none) and the setting that names it.
+struct AdapterOutput {
+  std::string path;
+  std::string named_by;
+};
+
 /// One adapter. `options` below is what the row's `parse` gave (a type of
 /// the adapter's own, held in the std::any).
 struct AdapterEntry {
@@ -71,6 +78,12 @@ struct AdapterEntry {
   std::string (*present)();
   /// The lines the probe shows for these options.
   ProbeWiring (*wiring)(const std::any& options);
+  /// The adapter keeps its lines as they were while the run is stopped
+  /// (Ctrl+Z), as the simulated device does; the others give them back.
+  bool holds_lines_when_stopped;
+  /// The file these options make it write, which the trace must not be;
+  /// null for an adapter that writes none.
+  AdapterOutput (*output)(const std::any& options);
 };
 
 /// Every adapter, in the order the usage texts list them.

@@ -49,6 +49,14 @@ class Upload:
     file: str  # the file uploaded
     received: Callable[[dict], bytes]  # what the device keeps, from the files
     linked: bool = True
+    # OUT and CLOCK at the pins after the run (bits 0, 1); None: both low as
+    # the device sees them, through the inverting stage when there is one.
+    levels: int = None
+    # Whether the device linked, when it differs from lptsend's view.
+    device_linked: bool = None
+    # The bias the chip was asked for on IN (line 2): "pull_up", "pull_down",
+    # "bias_disabled" or None.
+    bias: str = None
 
     def lowered_at_release(self, files):
         """Whether the last write left data out high (the last byte sent
@@ -74,6 +82,13 @@ UPLOADS = [
     Upload("strace_small", 0, COMPLETED, 1, 301, "small", with_zero("small")),
     # !OUT,!CLOCK,!IN through the chip's inverting stage: the same wire.
     Upload("active_low", 0, COMPLETED, 1, 5001, "upload", with_zero("upload")),
+    # !OUT alone active-low: the device gets 0x5F for 0xA0, never links and
+    # goes on answering 0x80, which lptsend takes for the link; the second
+    # exchange's reply is the first compared, and wrong. OUT ends high at its
+    # pin (logical low), CLOCK low. A pull-up on IN.
+    Upload("mixed_active_low", 1, WRONG_REPLY, 1, 2, "tiny", lambda files: b"",
+           levels=0x01, device_linked=False, bias="pull_up"),
+    Upload("bias", 0, COMPLETED, 1, 301, "small", with_zero("small"), bias="pull_down"),
     # silent=1: a dead input line, eight attempts read 0x00.
     Upload("silent", 2, NO_LINK, 8, 0, "upload", lambda files: b"", linked=False),
 ]
@@ -127,24 +142,34 @@ def judge_upload(run, upload, files):
     writes, reads, edges = waveform(upload.attempts, upload.exchanges)
     lowered = upload.lowered_at_release(files)
     kept = upload.received(files)
+    device_linked = upload.linked if upload.device_linked is None else upload.device_linked
     expected = {
         "set_multiple": writes + lowered, "get": reads, "set": 0, "rising_edges": edges,
-        "breaches": 0, "linked": int(upload.linked),
-        "linked_at_pulse": 9 * upload.attempts if upload.linked else 0,
+        "breaches": 0, "linked": int(device_linked),
+        "linked_at_pulse": 9 * upload.attempts if device_linked else 0,
         "exchanges": len(kept), "received_dropped": 0,
-        # One request of OUT and CLOCK as outputs, one of IN as input.
-        "direction_output": 2, "direction_input": 1,
+        # One request of OUT and CLOCK as outputs, one of IN as input, with
+        # the bias asked for on IN alone.
+        "direction_output": 2, "direction_input": 1, "made_output": 0x03, "made_input": 0x04,
+        "pull_up": 0, "pull_down": 0, "bias_disabled": 0,
     }
+    if upload.bias:
+        expected[upload.bias] = 0x04
     wrong = [f"{name} {state.get(name)} (not {value})" for name, value in expected.items()
              if state.get(name) != value]
     # OUT and CLOCK as the device sees them, through the stage when there is one.
-    if state.get("levels", 0) & 3 != (3 if state.get("inverted") else 0):
-        wrong.append(f"levels 0x{state.get('levels', 0):02x} (OUT and CLOCK not left low)")
+    levels = upload.levels if upload.levels is not None else 3 if state.get("inverted") else 0
+    if state.get("levels", 0) & 3 != levels:
+        wrong.append(f"levels 0x{state.get('levels', 0):02x} (OUT and CLOCK at their pins "
+                     f"not 0x{levels:02x})")
     check(not wrong,
           f"{upload.name}: each write one set_multiple of both lines, each read one get, "
           f"{upload.attempts} attempt(s), {upload.exchanges} exchanges once linked"
           + (", the lines lowered at the end" if lowered else "") + ", no wire rule broken, "
-          "both outputs left low",
+          + ("both outputs left low" if upload.levels is None else
+             f"the pins of OUT and CLOCK left at 0x{upload.levels:02x}")
+          + ", OUT and CLOCK made outputs and IN an input"
+          + (f" with {upload.bias}" if upload.bias else " without bias"),
           "; ".join(wrong) if wrong else
           f"{writes} SET_VALUES, {reads} GET_VALUES, {edges} rising edges: "
           f"{(writes - 1 - 3 * upload.attempts) / (upload.attempts + upload.exchanges):.0f} sets "
@@ -188,6 +213,69 @@ def judge_trace(guest, run, tiny):
           f"{len(writes)} writes, {len(reads)} reads (chip: {state.get('set_multiple')}, "
           f"{state.get('get')}); sent {sent[:4].hex()}..., answers {answers[:4].hex()}...; "
           f"port {trace.port!r}; an exchange took {exchange_us:.0f} us in the guest")
+
+
+def judge_stopped(run, name, upload, files):
+    """An upload stopped with Ctrl+Z and continued at random moments: the
+    chip saw the plain upload's edges and reads, and every stop and resume
+    (lines low, given back, requested again, driven as they were) added
+    only writes with the clock low and requests."""
+    status, lines, state, received = run
+    whole = "\n".join(lines)
+    taken = re.search(r"stop-and-go: (\d+) stops taken", whole)
+    stops = int(taken.group(1)) if taken else 0
+    check(status == 0 and COMPLETED in whole and stops >= 3,
+          f"{name}: Ctrl+Z and fg at random moments of the upload, and it completes",
+          f"{stops} stops" if status == 0 else f"status {status}, {stops} stops, last {lines[-2:]}")
+    writes, reads, edges = waveform(upload.attempts, upload.exchanges)
+    lowered = upload.lowered_at_release(files)
+    kept = upload.received(files)
+    expected = {"get": reads, "rising_edges": edges, "breaches": 0, "linked": 1,
+                "exchanges": len(kept), "received_dropped": 0,
+                "direction_output": 2 * (1 + stops), "direction_input": 1 + stops}
+    wrong = [f"{n} {state.get(n)} (not {v})" for n, v in expected.items() if state.get(n) != v]
+    sets = state.get("set_multiple", 0)
+    if not writes + lowered <= sets <= writes + lowered + 2 * stops:
+        wrong.append(f"set_multiple {sets} (not {writes + lowered} + up to 2 a stop)")
+    if state.get("levels", 0) & 3:
+        wrong.append(f"levels 0x{state.get('levels', 0):02x} (OUT and CLOCK not left low)")
+    want = (len(kept), hashlib.sha256(kept).hexdigest())
+    if received != want:
+        wrong.append(f"received (size, SHA-256) {received}, not {want}")
+    check(not wrong, f"{name}: exactly the upload's {edges} rising edges, {reads} reads and "
+                     f"{len(kept)} bytes, the lines requested again after each stop",
+          "; ".join(wrong) if wrong else f"{sets - writes - lowered} writes for {stops} stops")
+
+
+def judge_stopped_trace(guest, run):
+    """The trace of a stopped upload: each stop and resume is a comment,
+    taken with the clock low, and the trace holds every write the chip saw."""
+    status, lines, state, _ = run
+    taken = re.search(r"stop-and-go: (\d+) stops taken", "\n".join(lines))
+    stops = int(taken.group(1)) if taken else 0
+    vcd = re.findall(r"QEMU-TEST stopvcd (.*?)\r?$", guest, re.M)
+    try:
+        trace = Trace((line + "\n" for line in vcd), "the stopped upload's signal trace")
+        writes = [a for a in trace.accesses() if isinstance(a, Write)]
+    except TraceError as e:
+        check(False, "stopped_trace: the trace of a stopped upload", str(e))
+        return
+    clock_high = []
+    index = 0
+    for t, text in trace.comments:
+        while index + 1 < len(writes) and writes[index + 1].t <= t:
+            index += 1
+        if writes and writes[index].clock:
+            clock_high.append((t, text))
+    stopped = sum(1 for _, text in trace.comments if text.startswith("stopped"))
+    continued = sum(1 for _, text in trace.comments if text.startswith("continued"))
+    check(status == 0 and stops >= 1 and stopped == continued == stops and not clock_high
+          and len(writes) == state.get("set_multiple"),
+          "stopped_trace: the trace shows each stop and resume, all with the clock low, "
+          "and every write the chip saw",
+          f"{stops} stops, {stopped} stop and {continued} resume comments, "
+          f"{len(clock_high)} with the clock high; {len(writes)} writes "
+          f"(chip: {state.get('set_multiple')})")
 
 
 def syscall_counts(guest, name):
@@ -283,6 +371,9 @@ def main():
             continue
         judge_upload(runs[upload.name], upload, files)
     judge_trace(guest, run_of(runs, "trace"), files["tiny"])
+    for name in ("stopped_1", "stopped_2"):
+        judge_stopped(run_of(runs, name), name, UPLOADS[0], files)
+    judge_stopped_trace(guest, run_of(runs, "stopped_trace"))
     judge_probe(runs, "probe", 0x20, "  line IN     data in   status bit 5 = 1   high")
     judge_probe(runs, "probe_active_low", 0x00,
                 "  line IN     data in   status bit 5 = 0   high  active-low")

@@ -111,9 +111,11 @@ class FtdiPort : public PinPort {
   void lower_in_ordinary_code() override {
     // Lowered through libftdi here; the raw write is for stops and
     // signals. Nothing is left to report to: a failure leaves the lines as
-    // they were.
+    // they were. A chip that stopped answering would only make the write
+    // wait its timeout out: the raw write of the clean-up tries once,
+    // briefly.
     HeldLines& held = lines();
-    if (held.last() != 0 && held.held() && ready().ok()) {
+    if (!stalled_ && held.last() != 0 && held.held() && ready().ok()) {
       if (hold(pins_.levels_for(0)).ok()) held.recording(0);
     }
   }
@@ -237,15 +239,17 @@ class FtdiPort : public PinPort {
     std::int64_t progress = start;
     for (std::size_t got = 0; got < size;) {
       const int read = calls_->read_data(samples + got, static_cast<int>(size - got));
+      const std::int64_t now = clock_->now_ns();
+      if (read == kUsbTimedOut || (read == 0 && now - progress > patience)) {
+        stalled_ = true;
+        return ftdi_samples_missing(description_, got, size, (now - start) / 1'000'000);
+      }
       if (read < 0) {
         return ftdi_transfer_failure("reading the pins of", description_, calls_->error_text());
       }
-      const std::int64_t now = clock_->now_ns();
       if (read > 0) {
         got += static_cast<std::size_t>(read);
         progress = now;
-      } else if (now - progress > patience) {
-        return ftdi_samples_missing(description_, got, size, (now - start) / 1'000'000);
       }
     }
     return {};
@@ -270,6 +274,8 @@ class FtdiPort : public PinPort {
   TickRange ticks_;
   double ticks_per_rate_ = 0;
   int rate_ = 0;
+  /// The chip stopped answering: no more waits on it through libftdi.
+  bool stalled_ = false;
   BitBangPlan plan_;
   std::vector<std::uint8_t> read_back_;
   // Read and set by the signal-time clean-up, hence atomic (and lock-free).

@@ -65,7 +65,7 @@ TEST_F(FtdiFixture, TakesTheChipInLibftdisOrderWithTheLatencyTimerAtOneMilliseco
                                       "read chunk 512", "latency 1", "bitmode 3 4", "purge"}));
   // The rate after the mode, so that libftdi takes it for a bit-bang rate.
   EXPECT_TRUE(chip.log[7].starts_with("baud ")) << chip.log[7];
-  EXPECT_EQ(chip.mode, kSyncBitbangMode);
+  EXPECT_EQ(chip.mode, 0x04) << "BITMODE_SYNCBB";
   EXPECT_EQ(chip.outputs, 0x03) << "OUT and CLOCK driven, IN an input";
   EXPECT_TRUE(chip.bytes.empty()) << "no level is driven before the link drives one";
   ASSERT_TRUE(succeeded(port->open())) << "a second open does nothing";
@@ -226,7 +226,7 @@ TEST_F(FtdiFixture, ReleaseSetsTheLinesLowThroughLibftdiOnlyWhenOneIsHigh) {
     EXPECT_EQ(tail, c.tail);
     EXPECT_TRUE(chip.raw_bytes.empty());
     EXPECT_FALSE(chip.open);
-    EXPECT_EQ(chip.mode, kSyncBitbangMode) << "left in bit-bang mode, driving the lines low";
+    EXPECT_EQ(chip.mode, 0x04) << "left in synchronous bit-bang mode, driving the lines low";
     EXPECT_TRUE(succeeded(port->release()));
     EXPECT_EQ(std::count(chip.log.begin(), chip.log.end(), "close"), 1) << "released once";
   }
@@ -271,6 +271,43 @@ TEST_F(FtdiFixture, TheLastResortSetsTheLinesLowByTheRawWrite) {
   EXPECT_TRUE(chip.raw_bytes.empty());
   EXPECT_TRUE(succeeded(port->release()));
   EXPECT_EQ(chip.bytes.back(), 0x00);
+}
+
+TEST_F(FtdiFixture, AChipThatStopsAnsweringEndsTheRunOnceAndTheEndWaitsOnItNoMore) {
+  // A frozen chip: libftdi's read times out (its timeout set to about the
+  // patience of a short read), or the reads bring nothing until the
+  // patience runs out. Either way no sample came, and the end lowers the
+  // lines by one brief raw write, not by another libftdi write left to time
+  // out.
+  const struct {
+    const char* what;
+    void (*freeze)(FakeFtdiChip::State&);
+  } cases[] = {
+      {"the read times out", [](FakeFtdiChip::State& c) { c.fail["read"] = kUsbTimedOut; }},
+      {"the reads bring nothing", [](FakeFtdiChip::State& c) { c.withhold_samples = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip = {};
+    auto port = make();
+    ASSERT_TRUE(succeeded(port->open()));
+    (void)exchange(*port, 0xA0, 10'000);
+    c.freeze(chip);
+    std::vector<std::uint8_t> samples(8);
+    const Status failed = port->play(exchange_waveform(0x01), 10'000, samples);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().code, ErrorCode::DeviceIoError);
+    EXPECT_NE(failed.error().message.find(": no samples came at all in "), std::string::npos)
+        << failed.error().message;
+    EXPECT_NE(failed.error().message.find(" ms (510 were due); the chip stopped clocking"),
+              std::string::npos)
+        << failed.error().message;
+    const std::size_t writes = chip.writes.size();
+    (void)port->release();
+    EXPECT_EQ(chip.writes.size(), writes) << "no libftdi write to a chip that does not answer";
+    EXPECT_EQ(chip.raw_bytes, (std::vector<std::uint8_t>{0x00})) << "lowered by the raw write";
+    EXPECT_FALSE(chip.open);
+  }
 }
 
 TEST_F(FtdiFixture, ReadingTheStatusReadsThePinsAndInAsBitFive) {
