@@ -45,8 +45,10 @@ Table resume_table;
 std::atomic<int> ending_signal{0};
 std::atomic<bool> stop_requested{false};
 std::atomic<bool> continued{false};
+std::atomic<long> continue_count{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<long>::is_always_lock_free);
 
 /// Built once, before the first handler is installed; read-only after.
 struct SignalLists {
@@ -148,7 +150,10 @@ void on_terminating_signal(int signal_number) {
 
 void on_stop_signal(int) { stop_requested.store(true); }
 
-void on_continue_signal(int) { continued.store(true); }
+void on_continue_signal(int) {
+  continue_count.fetch_add(1);
+  continued.store(true);
+}
 
 void install_stop_handler() { set_handler(SIGTSTP, on_stop_signal, recorded_signals()); }
 
@@ -225,6 +230,8 @@ std::span<const int> terminating_signals() { return signal_lists().terminating; 
 std::span<const int> recorded_signals() { return signal_lists().recorded; }
 
 int recorded_ending_signal() { return ending_signal.load(); }
+
+long continues_seen() { return continue_count.load(); }
 
 bool stop_or_continue_recorded() {
   return stop_requested.load(std::memory_order_relaxed) ||
