@@ -50,6 +50,7 @@ class Trace:
         self.name = name
         self.port = None       # the $comment's "port ..." text, as lptsend wrote it
         self.cut_off = False   # set by accesses(): the trace ends inside an access
+        self.comments = []     # the $comment lines after the header, as lptsend wrote them
         self._lines = iter(lines)
         self._line_number = 0
         self._ids = self._read_header()
@@ -135,6 +136,9 @@ class Trace:
                 else:
                     data_in = value
                 continue
+            if line.startswith("$comment ") and line.endswith(" $end\n"):
+                self.comments.append(line[len("$comment "):-len(" $end\n")])
+                continue
             if not line.endswith("\n"):
                 self.cut_off = True
                 if line.startswith("#") and byte is not None:
@@ -193,10 +197,14 @@ class Trace:
                 changes.update({f"0{ident}\n": (name, 0), f"1{ident}\n": (name, 1)})
         lookup = changes.get
         line = None
-        for line in self._lines:
-            change = lookup(line)
+        for read in self._lines:
+            change = lookup(read)
             if change is not None:
                 yield change
+            elif read.startswith("$comment ") and read.endswith(" $end\n"):
+                self.comments.append(read[len("$comment "):-len(" $end\n")])
+                continue
+            line = read
         # Each access's record ends with its byte.
         if line is not None and not (line.startswith("b") and line.endswith("\n")):
             self.cut_off = True

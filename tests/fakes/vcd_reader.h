@@ -21,6 +21,7 @@ struct VcdDump {
   std::map<std::string, std::string> header;  // "$timescale" -> "1ns", ...
   std::map<std::string, int> widths;          // variable name -> bits
   std::vector<VcdChange> changes;             // in file order, $dumpvars included
+  std::vector<std::string> comments;          // the $comment texts after the header
   std::string problem;                        // empty when the file parsed
 
   /// The values of `name` after time 0, in order.
@@ -84,6 +85,12 @@ inline VcdDump read_vcd(const std::string& path) {
   };
   while (in >> word) {
     if (word == "$dumpvars" || word == "$end") continue;
+    if (word == "$comment") {
+      std::string text, part;
+      while (in >> part && part != "$end") text += (text.empty() ? "" : " ") + part;
+      dump.comments.push_back(text);
+      continue;
+    }
     if (word[0] == '#') {
       const std::int64_t next = std::stoll(word.substr(1));
       if (next <= time) dump.problem = "time " + word + " does not increase";
