@@ -180,25 +180,59 @@ TEST(TransferFile, FileThatShrinksWhileSentEndsThroughTheErrorReport) {
                 "became shorter while it was sent)", "Hit any key to return to system"}));
 }
 
-TEST(TransferFile, FileThatGrowsWhileSentEndsWithTheClosingZeroAfterItsFirstLength) {
+TEST(TransferFile, FileThatGrowsWhileSentSendsTheClosingZeroThenEndsThroughTheErrorReport) {
   // Sizes whose closing reply is checked (0), never checked (1), an ordinary
   // step (300) and a progress point (511).
-  for (const std::size_t size : {0u, 1u, 300u, 511u}) {
-    SCOPED_TRACE(size);
-    Transfer t(file_bytes(size));
+  struct Case {
+    std::size_t size;
+    std::vector<std::string> report;
+  } cases[] = {
+      {0,
+       {"Path/File access error (reading F.BIN: the file reported size 0 but had content;",
+        "none of it was sent)"}},
+      {1,
+       {"Path/File access error (reading F.BIN: the upload counted on 1 byte and found 3",
+        "bytes; the file grew while it was sent)"}},
+      {300,
+       {"Path/File access error (reading F.BIN: the upload counted on 300 bytes and found",
+        "302 bytes; the file grew while it was sent)"}},
+      {511,
+       {"Path/File access error (reading F.BIN: the upload counted on 511 bytes and found",
+        "513 bytes; the file grew while it was sent)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Transfer t(file_bytes(c.size));
     MemoryFiles::Entry& file = t.rig.files.entry("F.BIN");
     // Two bytes appended right after the transfer has taken the length.
     t.rig.files.after_length = [&] {
-      if (file.size != static_cast<std::int64_t>(size)) return;
+      if (file.size != static_cast<std::int64_t>(c.size)) return;
       file.bytes.insert(file.bytes.end(), {0x7F, 0x7F});
       file.size += 2;
     };
-    EXPECT_EQ(t.run(), ExitStatus::Completed);
-    std::vector<std::uint8_t> expected = file_bytes(size);
+    EXPECT_EQ(t.run(), ExitStatus::PlatformFailure);
+    std::vector<std::uint8_t> expected = file_bytes(c.size);
     expected.push_back(0x00);
     EXPECT_EQ(t.device.sent, expected);
-    EXPECT_EQ(t.rig.console.row_text(8), " 100% completed!");
+    const auto& lines = t.rig.console.lines();
+    ASSERT_GE(lines.size(), 3u);
+    std::vector<std::string> tail = c.report;
+    tail.push_back("Hit any key to return to system");
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), tail);
   }
+}
+
+TEST(TransferFile, AFileOfSizeZeroWithContentIsToldAfterTheClosingZero) {
+  // As /proc/cpuinfo: a length of 0, and bytes for whoever reads.
+  Transfer t({});
+  MemoryFiles::Entry& file = t.rig.files.entry("F.BIN");
+  file.bytes = file_bytes(5000);
+  file.size = 5000;
+  file.reported_size = 0;
+  EXPECT_EQ(t.run(), ExitStatus::PlatformFailure);
+  EXPECT_EQ(t.device.sent, std::vector<std::uint8_t>{0x00});
+  EXPECT_NE(t.rig.console.lines().end()[-3].find("reported size 0 but had content"),
+            std::string::npos);
 }
 
 TEST(TransferFile, CountsEveryStepOfFilesPastSinglePrecision) {
