@@ -55,6 +55,12 @@ TickRange tick_range(const Packets& packets) {
   return range;
 }
 
+TickRange stream_tick_range(const Packets& packets) {
+  TickRange range = tick_range(packets);
+  range.target = 1;
+  return range;
+}
+
 int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing,
                   std::int64_t target_ticks) {
   const double unit = static_cast<double>(std::max<std::int64_t>(unit_ns, 1));

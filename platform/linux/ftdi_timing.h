@@ -46,6 +46,10 @@ struct TickRange {
   std::int64_t most = 1;
 };
 TickRange tick_range(const Packets& packets);
+/// For exchanges played in streams (window= above 1), where a stream is
+/// padded to whole packets once: a unit of one tick, so that the FIFO holds
+/// as many exchanges as it can (the most as tick_range's).
+TickRange stream_tick_range(const Packets& packets);
 
 /// libftdi accepts a rate when the divisor it can program is within about
 /// 5 % of it: the chip may run that much faster than asked.
