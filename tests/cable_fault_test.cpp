@@ -20,7 +20,7 @@
 #include "device/simulated_port.h"
 #include "fakes/fake_port.h"
 #include "fakes/rig.h"
-#include "platform/linux/save_file.h"
+#include "platform/linux/files/save_file.h"
 #include "upload/main_sequence.h"
 
 namespace lpt {

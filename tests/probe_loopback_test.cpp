@@ -10,7 +10,7 @@
 #include "fakes/fake_ftdi_chip.h"
 #include "fakes/reporting_fakes.h"
 #include "link/link_port.h"
-#include "platform/linux/ftdi_port.h"
+#include "platform/linux/ftdi/ftdi_port.h"
 #include "program/probe_loopback.h"
 #include "program/probe_program.h"
 
