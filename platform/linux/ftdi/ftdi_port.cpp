@@ -277,17 +277,17 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   }
 
   /// Writes `size` bytes (whole sample packets) a packet at a time, ahead
-  /// of the samples read back by as much as the chip's FIFO towards the
-  /// host holds (packets_.chunk), and reads a packet of samples whenever
-  /// no more may be written: the chip has the next packet to clock while
-  /// the host takes one. `samples` must not be `bytes`.
+  /// of the samples read back by as much as the chip can hold
+  /// (packets_.ahead), and reads a packet of samples whenever no more may
+  /// be written: the chip has the next packets to clock while the host
+  /// takes one. `samples` must not be `bytes`.
   Status pipelined(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
     const std::size_t piece = packets_.payload;
     std::size_t written = 0;
     for (std::size_t got = 0; got < size;) {
       while (written < size) {
         const std::size_t next = std::min(piece, size - written);
-        if (written - got + next > packets_.chunk) break;
+        if (written - got + next > packets_.ahead) break;
         const int count = static_cast<int>(next);
         if (calls_->write_data(bytes + written, count) != count) {
           return ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());

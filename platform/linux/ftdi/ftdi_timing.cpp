@@ -41,6 +41,7 @@ Packets packets_for(const ChipTiming& timing, int max_packet_size) {
   packets.payload = static_cast<std::size_t>(std::max(max_packet_size - kStatusBytes, 1));
   packets.payload = std::min(packets.payload, timing.in_flight);
   packets.chunk = std::max<std::size_t>(1, timing.in_flight / packets.payload) * packets.payload;
+  packets.ahead = packets.chunk + packets.payload;
   return packets;
 }
 

@@ -34,6 +34,10 @@ ChipTiming chip_timing(FtdiChip chip);
 struct Packets {
   std::size_t payload = 62;
   std::size_t chunk = 124;
+  /// A stream's bytes written and not yet read back, at most: whole
+  /// packets within the FIFO and one packet more, which the chip holds on
+  /// its way in (an OUT packet is taken whole or not at all).
+  std::size_t ahead = 186;
 };
 /// For a chip with `timing` whose bulk endpoints take `max_packet_size`.
 Packets packets_for(const ChipTiming& timing, int max_packet_size);

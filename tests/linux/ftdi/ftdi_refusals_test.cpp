@@ -219,7 +219,9 @@ TEST(FtdiRefusals, FailuresDuringTheRunAreDeviceErrorsNamingTheChip) {
        "0 of 510 samples came back in 100"},
       {"stalled",
        [](auto& c) {
+         // Room for 64 samples and one 64-byte packet held: not the 510.
          c.fifo = 64;
+         c.max_packet_size = 64;
          c.error = "usb bulk write failed";
        },
        "writing the pins of the FTDI chip"},
