@@ -18,6 +18,7 @@ std::size_t Link::exchanges_in_flight() const {
 }
 
 void Link::exchange_bytes(std::span<const std::int16_t> bytes, std::span<std::uint8_t> replies) {
+  if (bytes.empty()) return;
   if (!port_.plays_waveforms() || bytes.size() == 1) {
     for (std::size_t i = 0; i < bytes.size(); ++i) replies[i] = exchange_byte(bytes[i]);
     return;
