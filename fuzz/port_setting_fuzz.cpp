@@ -33,7 +33,7 @@ namespace {
 
 void check_refusal(const lpt::PlatformError& error, std::string_view named) {
   FUZZ_REQUIRE(error.code == lpt::ErrorCode::BadFileName);
-  FUZZ_REQUIRE(error.location.find(named) != std::string::npos);
+  FUZZ_REQUIRE(error.message.find(named) != std::string::npos);
 }
 
 std::string written_out(const lpt::SimOptions& options) {

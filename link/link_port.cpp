@@ -5,12 +5,12 @@ namespace lpt {
 void LinkPort::ensure_open() {
   if (opened_) return;
   opened_ = true;
-  if (Status failed = adapter_.open()) failures_.report(*failed);
+  if (Status failed = adapter_.open(); !failed.ok()) failures_.report(failed.error());
 }
 
 void LinkPort::write_data(std::uint8_t value) {
   ensure_open();
-  if (Status failed = adapter_.write_data(value)) failures_.report(*failed);
+  if (Status failed = adapter_.write_data(value); !failed.ok()) failures_.report(failed.error());
 }
 
 std::uint8_t LinkPort::read_status() {
@@ -23,7 +23,8 @@ std::uint8_t LinkPort::read_status() {
 void LinkPort::play(const Waveform& waveform, std::int64_t unit_ns,
                     std::span<std::uint8_t> samples) {
   ensure_open();
-  if (Status failed = adapter_.play(waveform, unit_ns, samples)) failures_.report(*failed);
+  if (Status failed = adapter_.play(waveform, unit_ns, samples); !failed.ok())
+    failures_.report(failed.error());
 }
 
 std::size_t LinkPort::exchanges_in_flight() const {
@@ -35,8 +36,8 @@ std::size_t LinkPort::exchanges_in_flight() const {
 void LinkPort::play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
                            std::span<std::uint8_t> samples) {
   ensure_open();
-  if (Status failed = adapter_.play_stream(waveforms, unit_ns, samples)) {
-    failures_.report(*failed);
+  if (Status failed = adapter_.play_stream(waveforms, unit_ns, samples); !failed.ok()) {
+    failures_.report(failed.error());
   }
 }
 

@@ -76,10 +76,11 @@ class Port {
     std::size_t taken = 0;
     for (const Waveform& waveform : waveforms) {
       const std::size_t count = waveform.samples();
-      if (Status failed = play(waveform, unit_ns, samples.subspan(taken, count))) return failed;
+      if (Status failed = play(waveform, unit_ns, samples.subspan(taken, count)); !failed.ok())
+        return failed;
       taken += count;
     }
-    return std::nullopt;
+    return {};
   }
 
   /// A line of text for whoever records the run (the signal trace writes
@@ -97,7 +98,7 @@ class Port {
   /// end (the simulated device's save file, a signal trace): the run then
   /// did not do all it was asked. Later calls return nothing.
   virtual Status release() = 0;
-  /// What is being driven, for screens and error locations ("/dev/parport0").
+  /// What is being driven, for screens and error messages ("/dev/parport0").
   virtual std::string describe() const = 0;
 };
 

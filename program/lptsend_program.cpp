@@ -76,7 +76,7 @@ int run_lptsend_program(int argc, char** argv) {
   const Status released = started->finish();
   started.reset();
   if (!note.empty()) std::fprintf(stderr, "lptsend: %s\n", note.c_str());
-  if (released && status == static_cast<int>(ExitStatus::Completed)) {
+  if (!released.ok() && status == static_cast<int>(ExitStatus::Completed)) {
     status = static_cast<int>(ExitStatus::PlatformFailure);
   }
   return exit_status_after(status);

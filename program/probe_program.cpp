@@ -199,7 +199,7 @@ int run_probe_program(int argc, char** argv) {
   // fails the run.
   const Status released = started->finish();
   started.reset();
-  if (released && status == static_cast<int>(ExitStatus::Completed)) {
+  if (!released.ok() && status == static_cast<int>(ExitStatus::Completed)) {
     status = static_cast<int>(ExitStatus::PlatformFailure);
   }
   return exit_status_after(status);

@@ -108,8 +108,8 @@ void transfer_file(UploadRun& run) {
     std::optional<PlatformError> failure;
     while (count < window && step_index <= upload_size) {
       char read_buffer = ' ';
-      if (Status failed = files.read_next_byte(read_buffer)) {
-        failure = *failed;
+      if (Status failed = files.read_next_byte(read_buffer); !failed.ok()) {
+        failure = failed.error();
         break;
       }
       std::int64_t position = files.file_position();

@@ -41,12 +41,12 @@ class DiskFiles final : public Files {
     if (S_ISDIR(file.value().status.st_mode)) {
       PlatformError error =
           errno_error(EISDIR, "opening " + describe_file(name, file.value().path));
-      error.location += "; name a file in it";
+      error.message += "; name a file in it";
       discard(file.value());
       return error;
     }
     adopt(std::move(file.value()), Mode::Input, name);
-    return std::nullopt;
+    return {};
   }
 
   Status open_binary(std::string_view name) override {
@@ -62,7 +62,7 @@ class DiskFiles final : public Files {
       return error;
     }
     adopt(std::move(file.value()), Mode::Binary, name);
-    return std::nullopt;
+    return {};
   }
 
   Status read_next_byte(char& buffer) override {
@@ -85,14 +85,14 @@ class DiskFiles final : public Files {
       }
       if (count == 0) {
         buffer = 0;  // the end of the file: code 0, the position stays
-        return std::nullopt;
+        return {};
       }
       next_ = 0;
       end_ = static_cast<std::size_t>(count);
     }
     buffer = static_cast<char>(buffer_[next_++]);
     ++position_;
-    return std::nullopt;
+    return {};
   }
 
   Result<std::int64_t> file_length() override {
@@ -110,14 +110,14 @@ class DiskFiles final : public Files {
   std::int64_t file_position() const override { return position_; }
 
   Status close_all() override {
-    if (mode_ == Mode::Closed) return std::nullopt;
+    if (mode_ == Mode::Closed) return {};
     const int descriptor = descriptor_;
     const std::string what = "closing " + described();
     forget();
     // Linux has released the descriptor even when close reports EINTR, and a
     // file that was only read has nothing left to lose.
     if (close(descriptor) < 0 && errno != EINTR) return errno_error(errno, what);
-    return std::nullopt;
+    return {};
   }
 
   std::string open_name() const override { return name_; }

@@ -48,7 +48,7 @@ Result<int> OutputGuard::open_for_writing(const std::string& path, mode_t mode,
   }
   if (fd < 0) {
     PlatformError failed = errno_error(errno, what);
-    failed.location +=
+    failed.message +=
         ". Name a file in a directory that exists and that you may write (" + setting + ")";
     return failed;
   }

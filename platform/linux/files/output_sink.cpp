@@ -53,7 +53,7 @@ Status FdOutputSink::write_all(std::string_view bytes) {
     // write(2) returning 0 for a non-empty buffer is no progress either.
     return errno_error(written < 0 ? errno : EIO, "writing to " + name_);
   }
-  return std::nullopt;
+  return {};
 }
 
 bool FdOutputSink::write_from_signal(const char* bytes, std::size_t size) noexcept {

@@ -36,7 +36,7 @@ std::string directory_words(const std::string& directory) {
 
 PlatformError open_error(int errno_value, std::string_view name, std::string_view path) {
   PlatformError error = errno_error(errno_value, "opening " + describe_file(name, path));
-  error.location += advice_for(errno_value);
+  error.message += advice_for(errno_value);
   return error;
 }
 

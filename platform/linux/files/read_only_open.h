@@ -28,7 +28,7 @@ struct ReadOnlyFile {
 /// (resolve_ignoring_case); several matches and none exact is a failure.
 /// Accepts every kind of file: the caller checks the kind in `status`.
 ///
-/// On failure nothing is left open and the location names the name (and the
+/// On failure nothing is left open and the message names the name (and the
 /// path found for it) with the system's reason and, where it helps, what to
 /// do. Numbers: 64 Bad file name for an empty name, a NUL byte, a name too
 /// long or an ambiguous one; 53 File not found; 76 Path not found for a
@@ -45,7 +45,7 @@ Result<ReadOnlyFile> open_read_only(std::string_view name);
 Result<ReadOnlyFile> open_read_only(std::string_view name, std::string_view typed);
 
 /// `name`, followed by " (found as PATH)" when `path` differs from it: how
-/// error locations name a file that was opened in another case.
+/// error messages name a file that was opened in another case.
 std::string describe_file(std::string_view name, std::string_view path);
 
 /// "a FIFO", "a directory", "a character device", ... for `mode` (st_mode).

@@ -31,12 +31,12 @@ Status SaveFile::open() {
   const int fd = opened.value();
   actions_ = SignalActions(this, {.emergency = &SaveFile::finish_in_emergency},
                            "the simulated device's save file " + path_);
-  if (actions_.status()) {
+  if (!actions_.status().ok()) {
     (void)::close(fd);
     return actions_.status();
   }
   fd_.store(fd);
-  return std::nullopt;
+  return {};
 }
 
 void SaveFile::take(std::uint8_t byte) {
@@ -61,13 +61,13 @@ void SaveFile::take(std::uint8_t byte) {
 
 Status SaveFile::take_failure() {
   Status failure = std::move(failure_);
-  failure_.reset();
+  failure_ = Status{};
   return failure;
 }
 
 Status SaveFile::finish() {
   const int fd = fd_.load();
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return {};
   Status result;
   if (!failed_ && !write_gathered(fd, chunk_.get(), gathered_.load(), chunk_offset_.load())) {
     result = errno_error(errno, "writing the simulated device's save file " + path_);
@@ -75,7 +75,7 @@ Status SaveFile::finish() {
   // Until here a signal's action would only write the same bytes again.
   actions_.reset();
   fd_.store(-1);
-  if (::close(fd) != 0 && !result) {
+  if (::close(fd) != 0 && result.ok()) {
     result = errno_error(errno, "closing the simulated device's save file " + path_);
   }
   return result;

@@ -40,7 +40,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   ~FtdiPort() override { (void)release(); }
 
   Status open() override {
-    if (open_) return std::nullopt;
+    if (open_) return {};
     Result<FtdiDevice> found = find_ftdi_device(*calls_, options_, setting_);
     if (!found.ok()) return found.error();
     device_ = found.value();
@@ -54,28 +54,28 @@ class FtdiPort final : public Port, private HeldLines::Raw {
                               calls_->interface_driver(device_, options_.interface_index)};
       return ftdi_open_refusal(device_, options_.interface_index, failure);
     }
-    if (Status failed = set_up()) {
+    if (Status failed = set_up(); !failed.ok()) {
       (void)calls_->close();
       return failed;
     }
     raw_ready_.store(calls_->prepare_raw_write(device_) == 0);
     open_ = true;
-    if (Status failed = lines_.start(setting_)) {
+    if (Status failed = lines_.start(setting_); !failed.ok()) {
       open_ = false;
       (void)calls_->close();
       return failed;
     }
-    return std::nullopt;
+    return {};
   }
 
   Status write_data(std::uint8_t value) override {
-    if (Status failed = ready()) return failed;
+    if (Status failed = ready(); !failed.ok()) return failed;
     lines_.recording(value);
     return hold(pins_.levels_for(value));
   }
 
   Result<std::uint8_t> read_status() override {
-    if (Status failed = ready()) return *failed;
+    if (Status failed = ready(); !failed.ok()) return failed.error();
     std::uint8_t levels = 0;
     if (calls_->read_pins(levels) < 0) {
       return ftdi_transfer_failure("reading the pins of", description_, calls_->error_text());
@@ -87,8 +87,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
 
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
-    if (Status failed = ready()) return failed;
-    if (Status failed = fit_rate(unit_ns)) return failed;
+    if (Status failed = ready(); !failed.ok()) return failed;
+    if (Status failed = fit_rate(unit_ns); !failed.ok()) return failed;
     const std::uint8_t before = lines_.last();
     plan_waveform(waveform, pins_, ticks_per_unit(unit_ns, rate_, ticks_per_rate_), plan_);
     pad_to_packets(plan_.bytes, packets_.payload);
@@ -97,7 +97,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     for (const Waveform::Step& step : waveform) raised |= step.data;
     lines_.recording(raised);
     read_back_.resize(plan_.bytes.size());
-    if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data())) {
+    if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data());
+        !failed.ok()) {
       return failed;
     }
     const std::size_t wanted = std::min(samples.size(), plan_.samples);
@@ -105,7 +106,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
       samples[i] = pins_.status_for(read_back_[plan_.sample_at[i]]);
     }
     lines_.recording(waveform.size > 0 ? waveform.steps[waveform.size - 1].data : before);
-    return std::nullopt;
+    return {};
   }
 
   std::size_t exchanges_in_flight() const override { return options_.window; }
@@ -116,8 +117,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
                      std::span<std::uint8_t> samples) override {
     if (waveforms.size() == 1) return play(waveforms[0], unit_ns, samples);
-    if (Status failed = ready()) return failed;
-    if (Status failed = fit_rate(unit_ns)) return failed;
+    if (Status failed = ready(); !failed.ok()) return failed;
+    if (Status failed = fit_rate(unit_ns); !failed.ok()) return failed;
     const std::int64_t ticks = ticks_per_unit(unit_ns, rate_, ticks_per_rate_);
     stream_bytes_.clear();
     sample_at_.clear();
@@ -130,11 +131,12 @@ class FtdiPort final : public Port, private HeldLines::Raw {
       stream_bytes_.insert(stream_bytes_.end(), plan_.bytes.begin(), plan_.bytes.end());
       for (const Waveform::Step& step : waveform) raised |= step.data;
     }
-    if (stream_bytes_.empty()) return std::nullopt;
+    if (stream_bytes_.empty()) return {};
     pad_to_packets(stream_bytes_, packets_.payload);
     lines_.recording(raised);
     read_back_.resize(stream_bytes_.size());
-    if (Status failed = pipelined(stream_bytes_.data(), stream_bytes_.size(), read_back_.data())) {
+    if (Status failed = pipelined(stream_bytes_.data(), stream_bytes_.size(), read_back_.data());
+        !failed.ok()) {
       return failed;
     }
     const std::size_t wanted = std::min(samples.size(), sample_at_.size());
@@ -143,22 +145,22 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     }
     const Waveform& last = waveforms.back();
     lines_.recording(last.size > 0 ? last.steps[last.size - 1].data : 0);
-    return std::nullopt;
+    return {};
   }
 
   Status release() override {
-    if (!open_) return std::nullopt;
+    if (!open_) return {};
     // Lowered through libftdi here, in ordinary code; the raw write is for
     // stops and signals. Nothing is left to report to: a failure leaves the
     // lines as they were.
-    if (lines_.last() != 0 && lines_.held() && ready() == std::nullopt) {
-      if (hold(pins_.levels_for(0)) == std::nullopt) lines_.recording(0);
+    if (lines_.last() != 0 && lines_.held() && ready().ok()) {
+      if (hold(pins_.levels_for(0)).ok()) lines_.recording(0);
     }
     lines_.finish();
     open_ = false;
     raw_ready_.store(false);
     (void)calls_->close();
-    return std::nullopt;
+    return {};
   }
 
   std::string describe() const override { return setting_; }
@@ -186,7 +188,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     }
     ticks_per_rate_ = timing_.ticks_per_rate;
     if (ticks_per_rate_ == 0) {
-      if (Status failed = time_chip()) return failed;
+      if (Status failed = time_chip(); !failed.ok()) return failed;
     }
     rate_ = 0;
     return fit_rate(kAssumedUnitNs);
@@ -196,7 +198,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   /// chunks of two lengths (the lines held as they are).
   Status time_chip() {
     TimingRun run;
-    if (Status failed = use_rate(run.rate)) return failed;
+    if (Status failed = use_rate(run.rate); !failed.ok()) return failed;
     const std::size_t long_chunk = packets_.chunk;
     run.short_chunk = packets_.payload < long_chunk ? packets_.payload : long_chunk / 4;
     std::vector<std::uint8_t> idle(long_chunk, pins_.levels_for(0));
@@ -208,14 +210,15 @@ class FtdiPort final : public Port, private HeldLines::Raw {
         const std::size_t size = which == 0 ? run.short_chunk : long_chunk;
         const std::int64_t start = clock_->now_ns();
         for (std::size_t chunk = 0; chunk < run.chunks; ++chunk) {
-          if (Status failed = transfer(idle.data(), size, samples.data())) return failed;
+          if (Status failed = transfer(idle.data(), size, samples.data()); !failed.ok())
+            return failed;
         }
         best[which] = std::min(best[which], clock_->now_ns() - start);
       }
     }
     ticks_per_rate_ =
         measured_ticks_per_rate(run, long_chunk, best[0], best[1], kFastestClaimedTicksPerRate);
-    return std::nullopt;
+    return {};
   }
 
   /// A rate at which a unit of `unit_ns` is about ticks_.target ticks, set
@@ -227,9 +230,9 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     if (rate_ != 0) {
       const bool fits = ticks_per_unit(unit_ns, rate_, ticks_per_rate_) <= ticks_.most;
       const double off = static_cast<double>(wanted) / static_cast<double>(rate_);
-      if (fits && off < kRateSlack && off > 1 / kRateSlack) return std::nullopt;
+      if (fits && off < kRateSlack && off > 1 / kRateSlack) return {};
     }
-    return wanted == rate_ ? std::nullopt : use_rate(wanted);
+    return wanted == rate_ ? Status{} : use_rate(wanted);
   }
 
   Status use_rate(int rate) {
@@ -238,7 +241,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
                                 device_, calls_->error_text());
     }
     rate_ = rate;
-    return std::nullopt;
+    return {};
   }
 
   /// Open, and the samples of bytes written at a stop or resume dropped.
@@ -250,7 +253,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     if (raw_writes_.exchange(0) != 0 && calls_->purge() < 0) {
       return ftdi_transfer_failure("emptying the FIFOs of", description_, calls_->error_text());
     }
-    return std::nullopt;
+    return {};
   }
 
   /// Drives `levels` for one sample packet's worth of ticks (a single
@@ -270,10 +273,10 @@ class FtdiPort final : public Port, private HeldLines::Raw {
       if (calls_->write_data(bytes + done, count) != count) {
         return ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
       }
-      if (Status failed = read_back(samples + done, chunk)) return failed;
+      if (Status failed = read_back(samples + done, chunk); !failed.ok()) return failed;
       done += chunk;
     }
-    return std::nullopt;
+    return {};
   }
 
   /// Writes `size` bytes (whole sample packets) a packet at a time, ahead
@@ -295,10 +298,10 @@ class FtdiPort final : public Port, private HeldLines::Raw {
         written += next;
       }
       const std::size_t take = std::min(piece, written - got);
-      if (Status failed = read_back(samples + got, take)) return failed;
+      if (Status failed = read_back(samples + got, take); !failed.ok()) return failed;
       got += take;
     }
-    return std::nullopt;
+    return {};
   }
 
   Status read_back(std::uint8_t* samples, std::size_t size) {
@@ -320,7 +323,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
         return ftdi_samples_missing(description_, got, size, (now - start) / 1'000'000);
       }
     }
-    return std::nullopt;
+    return {};
   }
 
   // HeldLines::Raw: one usbfs ioctl on libusb's descriptor, async-signal-safe.
@@ -367,7 +370,7 @@ Result<std::unique_ptr<Port>> make_ftdi_port(const FtdiOptions& options,
                                              const std::string& setting) {
   Result<std::unique_ptr<FtdiCalls>> calls = make_libftdi_calls();
   if (!calls.ok()) {
-    return PlatformError{calls.error().code, setting + ": " + calls.error().location};
+    return PlatformError{calls.error().code, setting + ": " + calls.error().message};
   }
   return make_ftdi_port_on(options, setting, std::move(calls.value()), make_monotonic_clock());
 }

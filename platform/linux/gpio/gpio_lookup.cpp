@@ -49,7 +49,7 @@ Status read_lines(GpioCalls& calls, GpioChip& chip) {
                      "line " + std::to_string(offset) + " of " + chip.path);
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 /// The chip labelled `label`, open; a refusal naming the first chip that
@@ -64,7 +64,7 @@ Result<GpioChip> find_chip_labelled(GpioCalls& calls, const std::string& label) 
     if (int e = calls.open(path, chip.fd)) {
       if (!refused && (e == EACCES || e == EPERM)) {
         refused = refusal(calls, GpioStep::OpenChip, e, path, path);
-        refused->location = "looking for the GPIO chip '" + label + "': " + refused->location;
+        refused->message = "looking for the GPIO chip '" + label + "': " + refused->message;
       }
       continue;
     }
@@ -108,9 +108,9 @@ Result<GpioChip> open_gpio_chip(GpioCalls& calls, const std::string& chip) {
     if (!labelled.ok()) return labelled.error();
     found = std::move(labelled.value());
   }
-  if (Status failed = read_lines(calls, found)) {
+  if (Status failed = read_lines(calls, found); !failed.ok()) {
     (void)calls.close(found.fd);
-    return *failed;
+    return failed.error();
   }
   return found;
 }

@@ -53,7 +53,7 @@ inline constexpr const char* kGpioSettingForm =
 
 /// Parses `text`, the setting after "gpio:". CHIP is everything before the
 /// last colon (chip labels may hold colons, "INT34C5:00"); then three lines
-/// and options, comma-separated. Refused (BadFileName, the location naming
+/// and options, comma-separated. Refused (BadFileName, the message naming
 /// the setting, what is wrong and the accepted form): an empty chip or
 /// line, fewer or more than three lines, a line named twice, an offset too
 /// large, an unknown option or one given twice, a bias not in the list.

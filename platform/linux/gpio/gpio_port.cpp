@@ -30,7 +30,7 @@ class GpioPort final : public Port, private HeldLines::Raw {
   ~GpioPort() override { (void)release(); }
 
   Status open() override {
-    if (chip_fd_.load() >= 0) return std::nullopt;
+    if (chip_fd_.load() >= 0) return {};
     Result<GpioChip> opened = open_gpio_chip(*calls_, options_.chip);
     if (!opened.ok()) return opened.error();
     GpioChip& chip = opened.value();
@@ -43,24 +43,24 @@ class GpioPort final : public Port, private HeldLines::Raw {
     int out_fd = -1;
     int in_fd = -1;
     Status failed = request(chip, outputs_, GpioStep::RequestOutputs, outputs_what_, out_fd);
-    if (!failed) {
+    if (failed.ok()) {
       failed = request(chip, input_, GpioStep::RequestInput, input_what_, in_fd);
-      if (failed) (void)calls_->close(out_fd);
+      if (!failed.ok()) (void)calls_->close(out_fd);
     }
-    if (failed) {
+    if (!failed.ok()) {
       (void)calls_->close(chip.fd);
       return failed;
     }
     chip_fd_.store(chip.fd);
     out_fd_.store(out_fd);
     in_fd_.store(in_fd);
-    if (Status refused = lines_.start(description_)) {
+    if (Status refused = lines_.start(description_); !refused.ok()) {
       let_go();
       chip_fd_.store(-1);
       (void)calls_->close(chip.fd);
       return refused;
     }
-    return std::nullopt;
+    return {};
   }
 
   Status write_data(std::uint8_t value) override {
@@ -71,12 +71,12 @@ class GpioPort final : public Port, private HeldLines::Raw {
                                    kOutputs)) {
       return gpio_refusal(GpioStep::SetValues, e, GpioRefusalFacts(outputs_what_));
     }
-    return std::nullopt;
+    return {};
   }
 
   Result<std::uint8_t> read_status() override {
-    if (chip_fd_.load(std::memory_order_relaxed) < 0) return *not_open();
-    if (!lines_.held()) return *not_taken_again();
+    if (chip_fd_.load(std::memory_order_relaxed) < 0) return not_open();
+    if (!lines_.held()) return not_taken_again();
     std::uint64_t bits = 0;
     if (int e = calls_->get_values(in_fd_.load(std::memory_order_relaxed), kInput, bits)) {
       return gpio_refusal(GpioStep::GetValues, e, GpioRefusalFacts(input_what_));
@@ -86,13 +86,13 @@ class GpioPort final : public Port, private HeldLines::Raw {
 
   Status release() override {
     const int chip_fd = chip_fd_.load();
-    if (chip_fd < 0) return std::nullopt;
+    if (chip_fd < 0) return {};
     // Nothing is left to report to at the end of a run: the kernel gives
     // the lines back when their descriptors close in any case.
     lines_.finish();
     chip_fd_.store(-1);
     (void)calls_->close(chip_fd);
-    return std::nullopt;
+    return {};
   }
 
   std::string describe() const override { return description_; }
@@ -120,7 +120,7 @@ class GpioPort final : public Port, private HeldLines::Raw {
   Status request(const GpioChip& chip, const GpioLineRequest& lines, GpioStep step,
                  const std::string& what, int& line_fd) {
     const int e = calls_->request_lines(chip.fd, lines, line_fd);
-    if (e == 0) return std::nullopt;
+    if (e == 0) return {};
     GpioRefusalFacts facts(what);
     if (e == EACCES || e == EPERM) {
       facts.chip_path = chip.path;
@@ -160,12 +160,12 @@ class GpioPort final : public Port, private HeldLines::Raw {
     return true;
   }
 
-  Status not_open() const {
+  PlatformError not_open() const {
     return PlatformError{ErrorCode::DeviceIoError,
                          "using " + description_ + ": the lines are not open"};
   }
 
-  Status not_taken_again() const {
+  PlatformError not_taken_again() const {
     return PlatformError{ErrorCode::DeviceUnavailable,
                          "requesting the lines of " + description_ +
                              " again after the run was stopped: refused (another program may "

@@ -22,37 +22,37 @@ class DirectIoPort final : public Port, private HeldLines::Raw {
   ~DirectIoPort() override { (void)release(); }
 
   Status open() override {
-    if (open_) return std::nullopt;
+    if (open_) return {};
     if (int e = io_->permit(base_, kIoRegisterCount, true)) return refusal(e);
     // Nothing may happen with the privilege that ioperm needed.
     Status failed = give_up_set_id_privilege(*identity_);
-    if (!failed) failed = lines_.start(describe());
-    if (failed) {
+    if (failed.ok()) failed = lines_.start(describe());
+    if (!failed.ok()) {
       (void)io_->permit(base_, kIoRegisterCount, false);
       return failed;
     }
     open_ = true;
-    return std::nullopt;
+    return {};
   }
 
   Status write_data(std::uint8_t value) override {
     if (!open_) return not_open();
     lines_.recording(value);
     io_->out(base_, value);
-    return std::nullopt;
+    return {};
   }
 
   Result<std::uint8_t> read_status() override {
-    if (!open_) return *not_open();
+    if (!open_) return not_open();
     return io_->in(static_cast<std::uint16_t>(base_ + 1));
   }
 
   Status release() override {
-    if (!open_) return std::nullopt;
+    if (!open_) return {};
     lines_.finish();
     open_ = false;
     (void)io_->permit(base_, kIoRegisterCount, false);
-    return std::nullopt;
+    return {};
   }
 
   std::string describe() const override { return "io:" + hex_text(base_); }
@@ -90,7 +90,7 @@ class DirectIoPort final : public Port, private HeldLines::Raw {
     }
   }
 
-  Status not_open() const {
+  PlatformError not_open() const {
     return PlatformError{ErrorCode::DeviceIoError,
                          "using " + describe() + ": the port is not open"};
   }

@@ -24,21 +24,21 @@ class PpdevPort final : public Port, private HeldLines::Raw {
   ~PpdevPort() override { (void)release(); }
 
   Status open() override {
-    if (fd_.load() >= 0) return std::nullopt;
+    if (fd_.load() >= 0) return {};
     int fd = -1;
     if (int e = calls_->open(path_, fd)) return refusal(PpdevStep::Open, e);
-    if (Status failed = take(fd)) {
+    if (Status failed = take(fd); !failed.ok()) {
       (void)calls_->close(fd);
       return failed;
     }
     fd_.store(fd);
-    if (Status failed = lines_.start(path_)) {
+    if (Status failed = lines_.start(path_); !failed.ok()) {
       (void)calls_->release(fd);
       fd_.store(-1);
       (void)calls_->close(fd);
       return failed;
     }
-    return std::nullopt;
+    return {};
   }
 
   Status write_data(std::uint8_t value) override {
@@ -47,13 +47,13 @@ class PpdevPort final : public Port, private HeldLines::Raw {
     if (!lines_.held()) return not_claimed_again();
     lines_.recording(value);
     if (int e = calls_->write_data(fd, value)) return refusal(PpdevStep::WriteData, e);
-    return std::nullopt;
+    return {};
   }
 
   Result<std::uint8_t> read_status() override {
     const int fd = fd_.load(std::memory_order_relaxed);
-    if (fd < 0) return *not_open();
-    if (!lines_.held()) return *not_claimed_again();
+    if (fd < 0) return not_open();
+    if (!lines_.held()) return not_claimed_again();
     std::uint8_t status = 0;
     if (int e = calls_->read_status(fd, status)) return refusal(PpdevStep::ReadStatus, e);
     return status;
@@ -61,13 +61,13 @@ class PpdevPort final : public Port, private HeldLines::Raw {
 
   Status release() override {
     const int fd = fd_.load();
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return {};
     // Nothing is left to report to at the end of a run: a failure here only
     // means the kernel takes the port back when the descriptor closes.
     lines_.finish();
     fd_.store(-1);
     (void)calls_->close(fd);
-    return std::nullopt;
+    return {};
   }
 
   std::string describe() const override { return path_; }
@@ -82,7 +82,7 @@ class PpdevPort final : public Port, private HeldLines::Raw {
     } else if (int e2 = calls_->set_forward_direction(fd)) {
       failed = refusal(PpdevStep::SetDirection, e2);
     }
-    if (failed) (void)calls_->release(fd);
+    if (!failed.ok()) (void)calls_->release(fd);
     return failed;
   }
 
@@ -104,11 +104,11 @@ class PpdevPort final : public Port, private HeldLines::Raw {
     return ppdev_refusal(step, e, path_, calls_->node(path_), default_port_);
   }
 
-  Status not_open() const {
+  PlatformError not_open() const {
     return PlatformError{ErrorCode::DeviceIoError, "using " + path_ + ": the port is not open"};
   }
 
-  Status not_claimed_again() const {
+  PlatformError not_claimed_again() const {
     return PlatformError{ErrorCode::DeviceUnavailable,
                          "claiming " + path_ + " again after the run was stopped: refused"};
   }

@@ -6,11 +6,11 @@ Status HeldLines::start(const std::string& what) {
   held_.store(true);
   actions_ = SignalActions(
       this, {&HeldLines::on_emergency, &HeldLines::on_stop, &HeldLines::on_resume}, what);
-  if (actions_.status()) {
+  if (!actions_.status().ok()) {
     held_.store(false);
     return actions_.status();
   }
-  return std::nullopt;
+  return {};
 }
 
 void HeldLines::finish() {

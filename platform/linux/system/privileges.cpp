@@ -73,7 +73,7 @@ Status give_up_set_id_privilege(IdentityCalls& calls) {
   if (int e = read_ids(calls, found, call)) return failed_call(e, call);
   const bool set_uid = found.set_uid();
   const bool set_gid = found.set_gid();
-  if (!set_uid && !set_gid) return std::nullopt;
+  if (!set_uid && !set_gid) return {};
   const uid_t ruid = found.ruid;
   const gid_t rgid = found.rgid;
 
@@ -88,7 +88,7 @@ Status give_up_set_id_privilege(IdentityCalls& calls) {
   if (now.rgid != rgid || now.set_gid()) return still_privileged("the group IDs did not change");
   // The kernel must now refuse the old identity. A user who is root may
   // take any identity anyway; there is nothing to check then.
-  if (ruid == 0) return std::nullopt;
+  if (ruid == 0) return {};
   const uid_t minus_one_u = static_cast<uid_t>(-1);
   const gid_t minus_one_g = static_cast<gid_t>(-1);
   if (set_uid && calls.set_user_ids(minus_one_u, found.euid, minus_one_u) == 0) {
@@ -97,7 +97,7 @@ Status give_up_set_id_privilege(IdentityCalls& calls) {
   if (set_gid && calls.set_group_ids(minus_one_g, found.egid, minus_one_g) == 0) {
     return still_privileged("the old group ID could be taken back");
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace lpt

@@ -46,7 +46,7 @@ KeyboardTerminalMode::KeyboardTerminalMode(int fd) : fd_(fd) {
                     {&KeyboardTerminalMode::restore_action, &KeyboardTerminalMode::restore_action,
                      &KeyboardTerminalMode::resume_action},
                     "the keyboard's terminal mode");
-  if (actions_.status()) return;
+  if (!actions_.status().ok()) return;
   if (may_take_terminal(fd_)) apply_keyboard_mode();
 }
 

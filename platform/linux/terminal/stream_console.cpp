@@ -23,7 +23,7 @@ void StreamConsole::line_end(bool, bool wrapped) {
 
 void StreamConsole::write_buffer() {
   if (buffer_.empty()) return;
-  if (!output_failed_ && output_->write_all(buffer_)) output_failed_ = true;
+  if (!output_failed_ && !output_->write_all(buffer_).ok()) output_failed_ = true;
   buffer_.clear();
 }
 

@@ -52,7 +52,8 @@ Result<std::unique_ptr<Console>> make_system_console(SignalChecks& signals) {
     if (auto capabilities = load_terminal_capabilities(terminal_name, STDOUT_FILENO)) {
       auto console =
           std::make_unique<TerminalConsole>(std::move(*capabilities), std::move(output), encoding);
-      if (console->signal_actions().status()) return *console->signal_actions().status();
+      if (!console->signal_actions().status().ok())
+        return console->signal_actions().status().error();
       return std::unique_ptr<Console>(std::move(console));
     }
   }

@@ -8,7 +8,7 @@ namespace lpt {
 
 Result<std::unique_ptr<Keyboard>> make_system_keyboard(SignalChecks& signals) {
   auto keyboard = std::make_unique<TtyKeyboard>(STDIN_FILENO, signals);
-  if (keyboard->cleanup_status()) return *keyboard->cleanup_status();
+  if (!keyboard->cleanup_status().ok()) return keyboard->cleanup_status().error();
   return std::unique_ptr<Keyboard>(std::move(keyboard));
 }
 

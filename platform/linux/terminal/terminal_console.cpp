@@ -235,7 +235,7 @@ void TerminalConsole::write_buffer() {
     if (output_failed_) return;
     {
       const FlagRaised under_way(writing_);
-      if (output_->write_all(bytes)) output_failed_ = true;
+      if (!output_->write_all(bytes).ok()) output_failed_ = true;
     }
     // The process was stopped and continued inside the write.
     if (repaint_pending_ && !output_failed_) {

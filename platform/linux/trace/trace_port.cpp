@@ -33,8 +33,8 @@ class TracePort final : public Port {
   ~TracePort() override { (void)release(); }
 
   Status open() override {
-    if (fd_.load() >= 0) return std::nullopt;
-    if (Status failed = inner_->open()) return failed;
+    if (fd_.load() >= 0) return {};
+    if (Status failed = inner_->open(); !failed.ok()) return failed;
     Result<int> opened = guard_.open_for_writing(
         path_, 0666, "opening the signal trace " + path_ + " (LPTSEND_TRACE)",
         "LPTSEND_TRACE=" + path_, signals_);
@@ -46,7 +46,7 @@ class TracePort final : public Port {
     struct stat kind {};
     regular_file_ = ::fstat(fd, &kind) == 0 && S_ISREG(kind.st_mode);
     actions_ = SignalActions(this, {.emergency = &TracePort::emergency_flush}, "the signal trace");
-    if (actions_.status()) {
+    if (!actions_.status().ok()) {
       (void)::close(fd);
       (void)inner_->release();
       return actions_.status();
@@ -54,18 +54,18 @@ class TracePort final : public Port {
     fd_.store(fd);
     start_ns_ = clock_->now_ns();
     write_header();
-    return std::nullopt;
+    return {};
   }
 
   Status write_data(std::uint8_t value) override {
-    if (Status failed = inner_->write_data(value)) return failed;
+    if (Status failed = inner_->write_data(value); !failed.ok()) return failed;
     return record_write(value, now());
   }
 
   Result<std::uint8_t> read_status() override {
     Result<std::uint8_t> status = inner_->read_status();
     if (!status.ok()) return status;
-    if (Status failed = record_read(status.value(), now())) return *failed;
+    if (Status failed = record_read(status.value(), now()); !failed.ok()) return failed.error();
     return status;
   }
 
@@ -98,17 +98,17 @@ class TracePort final : public Port {
               std::span<std::uint8_t> samples) override {
     // Not before the last record: the play began after it.
     const std::int64_t start = std::max(now(), last_time_.load(std::memory_order_relaxed) + 1);
-    if (Status failed = inner_->play(waveform, unit_ns, samples)) return failed;
+    if (Status failed = inner_->play(waveform, unit_ns, samples); !failed.ok()) return failed;
     std::int64_t at = start;
     std::size_t taken = 0;
     for (const Waveform::Step& step : waveform) {
-      if (Status failed = record_write(step.data, at)) return failed;
+      if (Status failed = record_write(step.data, at); !failed.ok()) return failed;
       at += step.hold_units * unit_ns;
       if (step.sample) {
-        if (Status failed = record_read(samples[taken++], at)) return failed;
+        if (Status failed = record_read(samples[taken++], at); !failed.ok()) return failed;
       }
     }
-    return std::nullopt;
+    return {};
   }
 
   std::size_t exchanges_in_flight() const override { return inner_->exchanges_in_flight(); }
@@ -118,19 +118,20 @@ class TracePort final : public Port {
   Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
                      std::span<std::uint8_t> samples) override {
     const std::int64_t start = std::max(now(), last_time_.load(std::memory_order_relaxed) + 1);
-    if (Status failed = inner_->play_stream(waveforms, unit_ns, samples)) return failed;
+    if (Status failed = inner_->play_stream(waveforms, unit_ns, samples); !failed.ok())
+      return failed;
     std::int64_t at = start;
     std::size_t taken = 0;
     for (const Waveform& waveform : waveforms) {
       for (const Waveform::Step& step : waveform) {
-        if (Status failed = record_write(step.data, at)) return failed;
+        if (Status failed = record_write(step.data, at); !failed.ok()) return failed;
         at += step.hold_units * unit_ns;
         if (step.sample) {
-          if (Status failed = record_read(samples[taken++], at)) return failed;
+          if (Status failed = record_read(samples[taken++], at); !failed.ok()) return failed;
         }
       }
     }
-    return std::nullopt;
+    return {};
   }
 
   /// A comment line after the last record. One that finds no room, and
@@ -139,7 +140,7 @@ class TracePort final : public Port {
     inner_->note(line);
     if (fd_.load() < 0) return;
     const std::string comment = vcd_comment(line);
-    if (pending_ + comment.size() > kBufferSize && drain()) return;
+    if (pending_ + comment.size() > kBufferSize && !drain().ok()) return;
     text(comment);
     commit();
   }
@@ -158,7 +159,7 @@ class TracePort final : public Port {
     if (fd_.load() < 0) return inner_failed;
     actions_.reset();
     const std::uint8_t last = data_.load(std::memory_order_relaxed);
-    if (written_ && last != 0 && !make_room()) {
+    if (written_ && last != 0 && make_room().ok()) {
       // The inner port has just set every data line low; show it.
       time_step(now());
       pending_ += vcd_data(buffer_ + pending_, 0, last);
@@ -166,13 +167,14 @@ class TracePort final : public Port {
     }
     Status failed = drain();
     const int fd = fd_.exchange(-1);
-    if (fd >= 0 && ::close(fd) != 0 && !failed) {
+    if (fd >= 0 && ::close(fd) != 0 && failed.ok()) {
       failed = errno_error(errno, "closing the signal trace " + path_);
     }
-    if (!failed) return inner_failed;
-    failed->location = "the signal trace is incomplete: " + failed->location;
-    if (!inner_failed) return failed;
-    std::fprintf(stderr, "lptsend: %s\n", failed->location.c_str());
+    if (failed.ok()) return inner_failed;
+    PlatformError incomplete = failed.error();
+    incomplete.message = "the signal trace is incomplete: " + incomplete.message;
+    if (inner_failed.ok()) return incomplete;
+    std::fprintf(stderr, "lptsend: %s\n", incomplete.message.c_str());
     return inner_failed;
   }
 
@@ -194,7 +196,7 @@ class TracePort final : public Port {
   std::int64_t now() { return clock_->now_ns() - start_ns_; }
 
   Status record_write(std::uint8_t value, std::int64_t at) {
-    if (Status failed = make_room()) return failed;
+    if (Status failed = make_room(); !failed.ok()) return failed;
     time_step(at);
     const std::uint8_t changed =
         written_ ? static_cast<std::uint8_t>(value ^ data_.load(std::memory_order_relaxed)) : 0xFF;
@@ -202,15 +204,15 @@ class TracePort final : public Port {
     data_.store(value, std::memory_order_relaxed);
     written_ = true;
     commit();
-    return std::nullopt;
+    return {};
   }
 
   Status record_read(std::uint8_t status, std::int64_t at) {
-    if (Status failed = make_room()) return failed;
+    if (Status failed = make_room(); !failed.ok()) return failed;
     time_step(at);
     pending_ += vcd_status(buffer_ + pending_, status);
     commit();
-    return std::nullopt;
+    return {};
   }
 
   /// A time stamp at `at` (nanoseconds since the trace was opened), or just
@@ -232,7 +234,7 @@ class TracePort final : public Port {
   void commit() { committed_.store(pending_, std::memory_order_release); }
 
   Status make_room() {
-    if (pending_ + kLongestVcdRecord <= kBufferSize) return std::nullopt;
+    if (pending_ + kLongestVcdRecord <= kBufferSize) return {};
     return drain();
   }
   /// Writes out every committed byte and empties the buffer. A write that
@@ -240,9 +242,9 @@ class TracePort final : public Port {
   /// release.
   Status drain() {
     const int fd = fd_.load();
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return {};
     Status failed;
-    while (!failed && flushed_.load() < committed_.load()) {
+    while (failed.ok() && flushed_.load() < committed_.load()) {
       const int e = write_some(fd);
       if (e == EINTR) {
         if (signals_ != nullptr) signals_->check_signals();
@@ -258,7 +260,7 @@ class TracePort final : public Port {
         failed = errno_error(e, "writing the signal trace " + path_);
       }
     }
-    if (!failed) {
+    if (failed.ok()) {
       committed_.store(0);
       flushed_.store(0);
       pending_ = 0;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "fakes/status_check.h"
 #include "platform/linux/files/disk_files.h"
 
 namespace lpt {
@@ -25,7 +26,9 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
-int code_of(const Status& status) { return status ? static_cast<int>(status->code) : 0; }
+int code_of(const Status& status) {
+  return status.ok() ? 0 : static_cast<int>(status.error().code);
+}
 
 /// A fresh directory that is the current directory while the test runs.
 class DiskFilesTest : public ::testing::Test {
@@ -61,7 +64,7 @@ class DiskFilesTest : public ::testing::Test {
     for (;;) {
       char byte = 'x';
       const std::int64_t before = files.file_position();
-      EXPECT_EQ(files.read_next_byte(byte), std::nullopt);
+      EXPECT_TRUE(succeeded(files.read_next_byte(byte)));
       if (files.file_position() == before) {
         EXPECT_EQ(byte, 0) << "the end of the file gives code 0";
         return bytes;
@@ -79,21 +82,21 @@ class DiskFilesTest : public ::testing::Test {
 TEST_F(DiskFilesTest, ReadsEveryByteThenEndOfFileLeavesPosition) {
   const std::string content("AB\xff\0Z", 5);  // a NUL byte is data, not the end
   write("BYTES.BIN", content);
-  ASSERT_EQ(files_->open_binary("BYTES.BIN"), std::nullopt);
+  ASSERT_TRUE(succeeded(files_->open_binary("BYTES.BIN")));
   EXPECT_EQ(files_->open_name(), "BYTES.BIN");
   EXPECT_EQ(files_->file_position(), 0);
   EXPECT_EQ(read_rest(*files_), content);
   char byte = 'x';
-  EXPECT_EQ(files_->read_next_byte(byte), std::nullopt);  // the end again
+  EXPECT_TRUE(succeeded(files_->read_next_byte(byte)));  // the end again
   EXPECT_EQ(byte, 0);
   EXPECT_EQ(files_->file_position(), 5);
   EXPECT_EQ(files_->file_length().value(), 5);
-  EXPECT_EQ(files_->close_all(), std::nullopt);
+  EXPECT_TRUE(succeeded(files_->close_all()));
   EXPECT_EQ(files_->open_name(), "");
   EXPECT_EQ(files_->file_position(), 0);
 
   write("EMPTY.BIN", "");
-  ASSERT_EQ(files_->open_binary("EMPTY.BIN"), std::nullopt);
+  ASSERT_TRUE(succeeded(files_->open_binary("EMPTY.BIN")));
   EXPECT_EQ(read_rest(*files_), "");
   EXPECT_EQ(files_->file_position(), 0);
   EXPECT_EQ(files_->file_length().value(), 0);
@@ -103,7 +106,7 @@ TEST_F(DiskFilesTest, ReadAheadCarriesAcrossBuffers) {
   std::string content(2 * kReadAheadBytes + 123, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 251);
   write("BIG.BIN", content);
-  ASSERT_EQ(files_->open_binary("BIG.BIN"), std::nullopt);
+  ASSERT_TRUE(succeeded(files_->open_binary("BIG.BIN")));
   EXPECT_EQ(files_->file_length().value(), static_cast<std::int64_t>(content.size()));
   EXPECT_TRUE(read_rest(*files_) == content);
   EXPECT_EQ(files_->file_position(), static_cast<std::int64_t>(content.size()));
@@ -111,7 +114,7 @@ TEST_F(DiskFilesTest, ReadAheadCarriesAcrossBuffers) {
 
 TEST_F(DiskFilesTest, LengthIsTakenAfreshAndGrowthIsReadAfterTheEnd) {
   write("GROW.BIN", "0123456789");
-  ASSERT_EQ(files_->open_binary("GROW.BIN"), std::nullopt);
+  ASSERT_TRUE(succeeded(files_->open_binary("GROW.BIN")));
   EXPECT_EQ(files_->file_length().value(), 10);
   EXPECT_EQ(read_rest(*files_), "0123456789");
   write("GROW.BIN", "abcde", std::ios::app);
@@ -124,10 +127,10 @@ TEST_F(DiskFilesTest, SparseFileLengthPastFourGiB) {
   constexpr std::int64_t kLength = (std::int64_t{5} << 30) + 3;
   write("HUGE.BIN", "");
   ASSERT_EQ(truncate("HUGE.BIN", kLength), 0) << std::strerror(errno);
-  ASSERT_EQ(files_->open_binary("HUGE.BIN"), std::nullopt);
+  ASSERT_TRUE(succeeded(files_->open_binary("HUGE.BIN")));
   EXPECT_EQ(files_->file_length().value(), kLength);
   char byte = 'x';
-  EXPECT_EQ(files_->read_next_byte(byte), std::nullopt);
+  EXPECT_TRUE(succeeded(files_->read_next_byte(byte)));
   EXPECT_EQ(byte, 0);
   EXPECT_EQ(files_->file_position(), 1);
 }
@@ -177,12 +180,12 @@ TEST_F(DiskFilesTest, NamesOpenAsGivenOrInAnotherCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(files_->open_input(c.name), std::nullopt);
+    EXPECT_TRUE(succeeded(files_->open_input(c.name)));
     EXPECT_EQ(files_->open_name(), c.name);
-    EXPECT_EQ(files_->close_all(), std::nullopt);
-    ASSERT_EQ(files_->open_binary(c.name), std::nullopt);
+    EXPECT_TRUE(succeeded(files_->close_all()));
+    ASSERT_TRUE(succeeded(files_->open_binary(c.name)));
     EXPECT_EQ(read_rest(*files_), c.content);
-    EXPECT_EQ(files_->close_all(), std::nullopt);
+    EXPECT_TRUE(succeeded(files_->close_all()));
   }
 }
 
@@ -192,7 +195,7 @@ TEST_F(DiskFilesTest, WholeAbsolutePathUpperCasedStillOpens) {
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  ASSERT_EQ(files_->open_binary(name), std::nullopt) << name;
+  ASSERT_TRUE(succeeded(files_->open_binary(name))) << name;
   EXPECT_EQ(read_rest(*files_), "data");
 }
 
@@ -229,14 +232,15 @@ TEST_F(DiskFilesTest, OpenFailuresLeaveNothingOpen) {
     SCOPED_TRACE(c.name.substr(0, 40));
     for (bool binary : {false, true}) {
       const Status failed = binary ? files_->open_binary(c.name) : files_->open_input(c.name);
-      ASSERT_TRUE(failed.has_value());
+      ASSERT_FALSE(succeeded(failed));
       EXPECT_EQ(code_of(failed), binary ? c.binary_code : c.input_code);
-      EXPECT_NE(failed->location.find(c.in_location), std::string::npos) << failed->location;
+      EXPECT_NE(failed.error().message.find(c.in_location), std::string::npos)
+          << failed.error().message;
       EXPECT_EQ(files_->open_name(), "");
       EXPECT_EQ(code_of(files_->close_all()), 0);
       // Nothing stayed open: file number 1 opens again at once.
-      EXPECT_EQ(files_->open_input("GOOD.BIN"), std::nullopt);
-      EXPECT_EQ(files_->close_all(), std::nullopt);
+      EXPECT_TRUE(succeeded(files_->open_input("GOOD.BIN")));
+      EXPECT_TRUE(succeeded(files_->close_all()));
     }
   }
 }
@@ -245,20 +249,22 @@ TEST_F(DiskFilesTest, DeviceLikeFilesOpenForInputButNotForBytes) {
   ASSERT_EQ(mkfifo("PIPE", 0600), 0) << std::strerror(errno);
   // A FIFO without a writer must not block either open; SIGALRM ends a hang.
   alarm(10);
-  EXPECT_EQ(files_->open_input("PIPE"), std::nullopt);
-  EXPECT_EQ(files_->close_all(), std::nullopt);
+  EXPECT_TRUE(succeeded(files_->open_input("PIPE")));
+  EXPECT_TRUE(succeeded(files_->close_all()));
   const Status fifo = files_->open_binary("PIPE");
   alarm(0);
-  ASSERT_TRUE(fifo.has_value());
-  EXPECT_EQ(fifo->code, ErrorCode::BadFileMode);
-  EXPECT_NE(fifo->location.find("opening PIPE: it is a FIFO"), std::string::npos) << fifo->location;
+  ASSERT_FALSE(succeeded(fifo));
+  EXPECT_EQ(fifo.error().code, ErrorCode::BadFileMode);
+  EXPECT_NE(fifo.error().message.find("opening PIPE: it is a FIFO"), std::string::npos)
+      << fifo.error().message;
 
-  EXPECT_EQ(files_->open_input("/dev/null"), std::nullopt);
-  EXPECT_EQ(files_->close_all(), std::nullopt);
+  EXPECT_TRUE(succeeded(files_->open_input("/dev/null")));
+  EXPECT_TRUE(succeeded(files_->close_all()));
   const Status device = files_->open_binary("/dev/null");
-  ASSERT_TRUE(device.has_value());
-  EXPECT_EQ(device->code, ErrorCode::BadFileMode);
-  EXPECT_NE(device->location.find("a character device"), std::string::npos) << device->location;
+  ASSERT_FALSE(succeeded(device));
+  EXPECT_EQ(device.error().code, ErrorCode::BadFileMode);
+  EXPECT_NE(device.error().message.find("a character device"), std::string::npos)
+      << device.error().message;
   EXPECT_EQ(files_->open_name(), "");
 }
 
@@ -268,10 +274,10 @@ TEST_F(DiskFilesTest, AccessRefusedIsPermissionDenied) {
   auto attempt = [] {
     std::unique_ptr<Files> files = make_disk_files();
     const Status failed = files->open_input("SECRET.BIN");
-    if (!failed) return 1;
-    if (failed->location.find("opening SECRET.BIN: Permission denied") == std::string::npos)
+    if (failed.ok()) return 1;
+    if (failed.error().message.find("opening SECRET.BIN: Permission denied") == std::string::npos)
       return 2;
-    return static_cast<int>(failed->code);
+    return static_cast<int>(failed.error().code);
   };
   if (geteuid() != 0) {
     EXPECT_EQ(attempt(), 70);
@@ -308,27 +314,28 @@ TEST_F(DiskFilesTest, NoFreeDescriptorIsTooManyFiles) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
   const Status failed = files_->open_input("ANY.BIN");
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-  ASSERT_TRUE(failed.has_value());
-  EXPECT_EQ(failed->code, ErrorCode::TooManyFiles);
-  EXPECT_NE(failed->location.find("opening ANY.BIN: Too many open files"), std::string::npos)
-      << failed->location;
+  ASSERT_FALSE(succeeded(failed));
+  EXPECT_EQ(failed.error().code, ErrorCode::TooManyFiles);
+  EXPECT_NE(failed.error().message.find("opening ANY.BIN: Too many open files"), std::string::npos)
+      << failed.error().message;
   EXPECT_EQ(files_->open_name(), "");
 }
 
 TEST_F(DiskFilesTest, ReadErrorIsDeviceIoErrorNamingTheFile) {
   // Reading a process's memory at address 0 fails with EIO.
-  if (files_->open_binary("/proc/self/mem")) GTEST_SKIP() << "/proc/self/mem cannot be opened";
+  if (!files_->open_binary("/proc/self/mem").ok())
+    GTEST_SKIP() << "/proc/self/mem cannot be opened";
   char byte = 'x';
   const Status failed = files_->read_next_byte(byte);
-  ASSERT_TRUE(failed.has_value());
-  EXPECT_EQ(failed->code, ErrorCode::DeviceIoError);
-  EXPECT_EQ(failed->location, "reading /proc/self/mem: Input/output error");
+  ASSERT_FALSE(succeeded(failed));
+  EXPECT_EQ(failed.error().code, ErrorCode::DeviceIoError);
+  EXPECT_EQ(failed.error().message, "reading /proc/self/mem: Input/output error");
   EXPECT_EQ(files_->file_position(), 0);
 }
 
 TEST_F(DiskFilesTest, OperationsNeedTheRightOpenFile) {
-  EXPECT_EQ(files_->close_all(), std::nullopt);  // nothing open: nothing to do
-  EXPECT_EQ(files_->close_all(), std::nullopt);
+  EXPECT_TRUE(succeeded(files_->close_all()));  // nothing open: nothing to do
+  EXPECT_TRUE(succeeded(files_->close_all()));
   char byte = 'x';
   EXPECT_EQ(code_of(files_->read_next_byte(byte)), 52);
   const Result<std::int64_t> no_length = files_->file_length();
@@ -337,19 +344,19 @@ TEST_F(DiskFilesTest, OperationsNeedTheRightOpenFile) {
 
   write("data.bin", "data");
   write("OTHER.BIN", "o");
-  ASSERT_EQ(files_->open_input("DATA.BIN"), std::nullopt);
+  ASSERT_TRUE(succeeded(files_->open_input("DATA.BIN")));
   EXPECT_EQ(files_->file_length().value(), 4);
   const Status bytes_of_input = files_->read_next_byte(byte);
   EXPECT_EQ(code_of(bytes_of_input), 54);
-  EXPECT_NE(bytes_of_input->location.find("reading DATA.BIN (found as data.bin)"),
+  EXPECT_NE(bytes_of_input.error().message.find("reading DATA.BIN (found as data.bin)"),
             std::string::npos)
-      << bytes_of_input->location;
+      << bytes_of_input.error().message;
 
   const Status second = files_->open_binary("OTHER.BIN");
   EXPECT_EQ(code_of(second), 52);
   EXPECT_EQ(files_->open_name(), "DATA.BIN");  // the first stays open
-  EXPECT_EQ(files_->close_all(), std::nullopt);
-  EXPECT_EQ(files_->open_binary("OTHER.BIN"), std::nullopt);
+  EXPECT_TRUE(succeeded(files_->close_all()));
+  EXPECT_TRUE(succeeded(files_->open_binary("OTHER.BIN")));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 FtdiOptions parsed(const std::string& text) {
   Result<FtdiOptions> options = parse_ftdi_options(text);
-  EXPECT_TRUE(options.ok()) << text << ": " << options.error().location;
+  EXPECT_TRUE(options.ok()) << text << ": " << options.error().message;
   return options.ok() ? options.value() : FtdiOptions{};
 }
 
@@ -144,7 +144,7 @@ TEST(FtdiOptions, RefusalsNameTheSettingAndWhatIsWrong) {
     ASSERT_FALSE(setting.ok());
     EXPECT_EQ(setting.error().code, ErrorCode::BadFileName);
     EXPECT_STREQ(error_label(setting.error()), "Bad port setting");
-    const std::string& message = setting.error().location;
+    const std::string& message = setting.error().message;
     EXPECT_NE(message.find(std::string("LPTSEND_PORT=ftdi:") + c.text + ": "), std::string::npos)
         << message;
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
@@ -155,8 +155,8 @@ TEST(FtdiOptions, RefusalsNameTheSettingAndWhatIsWrong) {
 TEST(FtdiOptions, AnUnknownPortSettingNamesFtdiAmongTheChoices) {
   Result<PortSetting> setting = parse_port_setting("usb:FT1", nullptr);
   ASSERT_FALSE(setting.ok());
-  EXPECT_NE(setting.error().location.find("ftdi[:OPTIONS] or sim"), std::string::npos)
-      << setting.error().location;
+  EXPECT_NE(setting.error().message.find("ftdi[:OPTIONS] or sim"), std::string::npos)
+      << setting.error().message;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "device/simulated_device.h"
 #include "fakes/fake_ftdi_chip.h"
 #include "fakes/rig.h"
+#include "fakes/status_check.h"
 #include "fakes/stopped_child.h"
 #include "link/waveforms.h"
 #include "platform/linux/ftdi/ftdi_port.h"
@@ -37,7 +38,7 @@ struct FtdiFixture : ::testing::Test {
   std::vector<std::uint8_t> play(Port& port, const Waveform& waveform, std::int64_t unit_ns) {
     std::vector<std::uint8_t> samples(waveform.samples());
     const Status failed = port.play(waveform, unit_ns, samples);
-    EXPECT_FALSE(failed) << failed->location;
+    EXPECT_TRUE(succeeded(failed)) << failed.error().message;
     return samples;
   }
   std::uint8_t exchange(Port& port, std::uint8_t byte, std::int64_t unit_ns) {
@@ -55,7 +56,7 @@ TEST_F(FtdiFixture, TakesTheChipInLibftdisOrderWithTheLatencyTimerAtOneMilliseco
   EXPECT_EQ(port->describe(), "ftdi");
   EXPECT_TRUE(port->plays_waveforms());
   EXPECT_TRUE(chip.log.empty()) << "nothing is opened before open()";
-  ASSERT_FALSE(port->open());
+  ASSERT_TRUE(succeeded(port->open()));
   ASSERT_GE(chip.log.size(), 8u);
   // Each read a packet long: it ends with the packet that brings the samples.
   EXPECT_EQ(std::vector<std::string>(chip.log.begin(), chip.log.begin() + 7),
@@ -66,7 +67,7 @@ TEST_F(FtdiFixture, TakesTheChipInLibftdisOrderWithTheLatencyTimerAtOneMilliseco
   EXPECT_EQ(chip.mode, kSyncBitbangMode);
   EXPECT_EQ(chip.outputs, 0x03) << "OUT and CLOCK driven, IN an input";
   EXPECT_TRUE(chip.bytes.empty()) << "no level is driven before the link drives one";
-  ASSERT_FALSE(port->open()) << "a second open does nothing";
+  ASSERT_TRUE(succeeded(port->open())) << "a second open does nothing";
   EXPECT_EQ(std::count(chip.log.begin(), chip.log.end(), "open LPT0001"), 1);
 }
 
@@ -92,8 +93,8 @@ TEST_F(FtdiFixture, EachExchangeIsOneWriteAndTheRepliesAreTheDevicesAtSeveralTic
     received.bytes.clear();
     device = std::make_unique<SimulatedDevice>(SimOptions{}, &received);
     auto port = make();
-    ASSERT_FALSE(port->open());
-    ASSERT_FALSE(port->write_data(8));
+    ASSERT_TRUE(succeeded(port->open()));
+    ASSERT_TRUE(succeeded(port->write_data(8)));
     (void)play(*port, lone_pulse_waveform(), c.unit_ns);
     ASSERT_EQ(exchange(*port, 0xA0, c.unit_ns), 0x80) << "linked at the first attempt";
     chip.writes.clear();
@@ -124,18 +125,18 @@ TEST_F(FtdiFixture, PortBOfAnFt2232hIsTheInterfaceTaken) {
   chip.devices = {{{0x0403, 0x6010}, 1, 3, "1-2", "LPT0002", "FT2232H fake", true}};
   chip.chip = FtdiChip::FT2232H;
   auto port = make("type=2232H,port=B");
-  ASSERT_FALSE(port->open());
+  ASSERT_TRUE(succeeded(port->open()));
   ASSERT_GE(chip.log.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(chip.log.begin(), chip.log.begin() + 3),
             (std::vector<std::string>{"find 0403:6010", "interface 1", "open LPT0002"}));
-  EXPECT_FALSE(port->release());
+  EXPECT_TRUE(succeeded(port->release()));
 }
 
 TEST_F(FtdiFixture, InvertedPinsElsewhereOnThePortCarryTheSameUpload) {
   auto port = make("out=~4,clock=6,in=~1");
-  ASSERT_FALSE(port->open());
+  ASSERT_TRUE(succeeded(port->open()));
   EXPECT_EQ(chip.outputs, 0x50);
-  ASSERT_FALSE(port->write_data(8));
+  ASSERT_TRUE(succeeded(port->write_data(8)));
   EXPECT_EQ(chip.pins & chip.outputs, 0x10) << "data out low is pin 4 high";
   (void)play(*port, lone_pulse_waveform(), 10'000);
   ASSERT_EQ(exchange(*port, 0xA0, 10'000), 0x80);
@@ -198,7 +199,7 @@ TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 13);
     rig.files.add("F.BIN", file);
     // Opened first, so that the FT232R's timing is not counted.
-    ASSERT_FALSE(port->open());
+    ASSERT_TRUE(succeeded(port->open()));
     chip.writes.clear();
     EXPECT_EQ(rig.run([&] { run_upload(rig.run_context); }), ExitStatus::Completed);
     file.push_back(0);
@@ -241,7 +242,7 @@ TEST_F(FtdiFixture, AChipWhoseTickIsNotKnownIsTimedAndItsUnitsAreNeverShort) {
     chip.fifo = 128;
     chip.max_packet_size = 64;
     auto port = make();
-    ASSERT_FALSE(port->open());
+    ASSERT_TRUE(succeeded(port->open()));
     EXPECT_GE(chip.rates.size(), 2u) << "timed at one rate, then set for the units";
     // The unit as the link measures it, then a shorter one (refined): the
     // rate follows, so a unit is a tick or two, never shorter than asked.
@@ -275,10 +276,10 @@ TEST_F(FtdiFixture, ReleaseSetsTheLinesLowThroughLibftdiOnlyWhenOneIsHigh) {
     SCOPED_TRACE(std::string(c.options) + " " + std::to_string(c.last_byte));
     chip = {};
     auto port = make(c.options);
-    ASSERT_FALSE(port->open());
+    ASSERT_TRUE(succeeded(port->open()));
     (void)exchange(*port, c.last_byte, 10'000);
     const std::size_t before = chip.bytes.size();
-    port->release();
+    EXPECT_TRUE(succeeded(port->release()));
     std::vector<std::uint8_t> tail(chip.bytes.begin() + static_cast<std::ptrdiff_t>(before),
                                    chip.bytes.end());
     EXPECT_EQ(tail.size(), c.tail.empty() ? 0u : 510u);
@@ -287,7 +288,7 @@ TEST_F(FtdiFixture, ReleaseSetsTheLinesLowThroughLibftdiOnlyWhenOneIsHigh) {
     EXPECT_TRUE(chip.raw_bytes.empty());
     EXPECT_FALSE(chip.open);
     EXPECT_EQ(chip.mode, kSyncBitbangMode) << "left in bit-bang mode, driving the lines low";
-    port->release();
+    EXPECT_TRUE(succeeded(port->release()));
     EXPECT_EQ(std::count(chip.log.begin(), chip.log.end(), "close"), 1) << "released once";
   }
 }
@@ -298,7 +299,7 @@ TEST_F(FtdiFixture, AStopSetsTheLinesLowByTheRawWriteAndTheirStaleSamplesAreDrop
       [&] {
         port = make();
         // Data out high, the clock low: the stop makes no clock edge.
-        const bool ok = !port->open() && !port->write_data(1);
+        const bool ok = port->open().ok() && port->write_data(1).ok();
         return ok && chip.raw_bytes.empty();
       },
       [&] {
@@ -313,11 +314,11 @@ TEST_F(FtdiFixture, AStopSetsTheLinesLowByTheRawWriteAndTheirStaleSamplesAreDrop
 
 TEST_F(FtdiFixture, TheLastResortSetsTheLinesLowByTheRawWrite) {
   auto port = make();
-  ASSERT_FALSE(port->open());
-  ASSERT_FALSE(port->write_data(2));
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(2)));
   run_emergency_actions();
   EXPECT_EQ(chip.raw_bytes, (std::vector<std::uint8_t>{0x00}));
-  port->release();
+  EXPECT_TRUE(succeeded(port->release()));
   EXPECT_EQ(chip.raw_bytes.size(), 1u) << "the ordinary end writes through libftdi only";
 
   // Without libusb's descriptor the lines stay as they are at the last
@@ -325,23 +326,23 @@ TEST_F(FtdiFixture, TheLastResortSetsTheLinesLowByTheRawWrite) {
   chip = {};
   chip.raw_prepared = false;
   port = make();
-  ASSERT_FALSE(port->open());
-  ASSERT_FALSE(port->write_data(2));
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(2)));
   run_emergency_actions();
   EXPECT_TRUE(chip.raw_bytes.empty());
-  port->release();
+  EXPECT_TRUE(succeeded(port->release()));
   EXPECT_EQ(chip.bytes.back(), 0x00);
 }
 
 TEST_F(FtdiFixture, ReadingTheStatusReadsThePinsAndInAsBitFive) {
   chip.loopback = true;
   auto port = make();
-  ASSERT_FALSE(port->open());
-  ASSERT_FALSE(port->write_data(1));
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(1)));
   Result<std::uint8_t> status = port->read_status();
   ASSERT_TRUE(status.ok());
   EXPECT_EQ(status.value(), pins::kDataIn);
-  ASSERT_FALSE(port->write_data(2));
+  ASSERT_TRUE(succeeded(port->write_data(2)));
   status = port->read_status();
   ASSERT_TRUE(status.ok());
   EXPECT_EQ(status.value(), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fakes/fake_ftdi_chip.h"
+#include "fakes/status_check.h"
 #include "link/waveforms.h"
 #include "platform/linux/ftdi/ftdi_port.h"
 
@@ -176,17 +177,17 @@ TEST(FtdiRefusals, EachRefusalOfTheOpenNamesTheChipItsCauseAndWhatToDo) {
     c.arrange(chip);
     auto port = make(chip, c.options);
     Status failed = port->open();
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->code, c.code);
+    ASSERT_FALSE(succeeded(failed));
+    EXPECT_EQ(failed.error().code, c.code);
     for (const std::string& part : c.says) {
-      EXPECT_NE(failed->location.find(part), std::string::npos) << failed->location;
+      EXPECT_NE(failed.error().message.find(part), std::string::npos) << failed.error().message;
     }
     EXPECT_FALSE(chip.open) << "a chip refused after its open is closed at once";
     EXPECT_TRUE(chip.bytes.empty());
     chip.log.clear();
-    port->release();
+    EXPECT_TRUE(succeeded(port->release()));
     EXPECT_TRUE(chip.log.empty()) << "nothing left to release";
-    EXPECT_TRUE(port->write_data(1)) << "not open";
+    EXPECT_FALSE(succeeded(port->write_data(1))) << "not open";
   }
 }
 
@@ -230,23 +231,23 @@ TEST(FtdiRefusals, FailuresDuringTheRunAreDeviceErrorsNamingTheChip) {
     SCOPED_TRACE(c.what);
     FakeFtdiChip::State chip;
     auto port = make(chip, "");
-    ASSERT_FALSE(port->open());
+    ASSERT_TRUE(succeeded(port->open()));
     c.arrange(chip);
     std::vector<std::uint8_t> samples(8);
     Status failed = port->play(exchange_waveform(0x55), 10'000, samples);
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->code, ErrorCode::DeviceIoError);
-    EXPECT_NE(failed->location.find(c.says), std::string::npos) << failed->location;
+    ASSERT_FALSE(succeeded(failed));
+    EXPECT_EQ(failed.error().code, ErrorCode::DeviceIoError);
+    EXPECT_NE(failed.error().message.find(c.says), std::string::npos) << failed.error().message;
   }
 
   FakeFtdiChip::State chip;
   auto port = make(chip, "");
-  ASSERT_FALSE(port->open());
+  ASSERT_TRUE(succeeded(port->open()));
   chip.fail["pins"] = -1;
   chip.error = "read pins failed";
   Result<std::uint8_t> status = port->read_status();
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.error().location.find("reading the pins of the FTDI chip"), std::string::npos);
+  EXPECT_NE(status.error().message.find("reading the pins of the FTDI chip"), std::string::npos);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(GpioOptions, ReadsTheChipTheThreeLinesTheirActiveLowMarksAndTheBias) {
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.text);
     Result<GpioOptions> parsed = parse_gpio_options(c.text);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().location;
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
     const GpioOptions& options = parsed.value();
     EXPECT_EQ(options.chip, c.chip);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(options.lines[i].text(), c.lines[i]);
@@ -76,7 +76,7 @@ TEST(GpioOptions, AMalformedSettingIsRefusedWithWhatIsWrongAndTheAcceptedForm) {
     Result<GpioOptions> parsed = parse_gpio_options(text);
     ASSERT_FALSE(parsed.ok());
     EXPECT_EQ(parsed.error().code, ErrorCode::BadFileName);
-    const std::string& message = parsed.error().location;
+    const std::string& message = parsed.error().message;
     EXPECT_TRUE(message.starts_with("LPTSEND_PORT=gpio:" + std::string(text) + ": ")) << message;
     EXPECT_NE(message.find(says), std::string::npos) << message;
     EXPECT_NE(message.find("; write gpio:CHIP:OUT,CLOCK,IN[,bias=pull-up|pull-down|disable]"),
@@ -87,7 +87,7 @@ TEST(GpioOptions, AMalformedSettingIsRefusedWithWhatIsWrongAndTheAcceptedForm) {
 
 TEST(GpioOptions, LptsendPortChoosesTheGpioAdapterByItsPrefix) {
   Result<PortSetting> gpio = parse_port_setting("gpio:gpiochip0:17,27,!22", "t.vcd");
-  ASSERT_TRUE(gpio.ok()) << gpio.error().location;
+  ASSERT_TRUE(gpio.ok()) << gpio.error().message;
   ASSERT_TRUE(std::holds_alternative<GpioSetting>(gpio.value().adapter));
   const GpioOptions& options = std::get<GpioSetting>(gpio.value().adapter).options;
   EXPECT_EQ(options.chip, "gpiochip0");
@@ -96,7 +96,7 @@ TEST(GpioOptions, LptsendPortChoosesTheGpioAdapterByItsPrefix) {
 
   Result<PortSetting> unknown = parse_port_setting("gpiochip0", nullptr);
   ASSERT_FALSE(unknown.ok());
-  EXPECT_NE(unknown.error().location.find("gpio:CHIP:OUT,CLOCK,IN"), std::string::npos)
+  EXPECT_NE(unknown.error().message.find("gpio:CHIP:OUT,CLOCK,IN"), std::string::npos)
       << "the list of accepted settings names the GPIO form";
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/fake_gpio_calls.h"
+#include "fakes/status_check.h"
 #include "fakes/stopped_child.h"
 #include "platform/linux/gpio/gpio_port.h"
 #include "platform/linux/signals/emergency.h"
@@ -23,13 +24,13 @@ struct GpioPortFixture : ::testing::Test {
 
   std::unique_ptr<Port> make(const std::string& setting = "lptsend-test:OUT,CLOCK,IN") {
     Result<GpioOptions> options = parse_gpio_options(setting);
-    EXPECT_TRUE(options.ok()) << options.error().location;
+    EXPECT_TRUE(options.ok()) << options.error().message;
     return make_gpio_port_on(options.value(), "gpio:" + setting,
                              std::make_unique<FakeGpioCalls>(calls));
   }
   /// Opens `port` and clears the log of the opening.
   void open(Port& port) {
-    ASSERT_FALSE(port.open());
+    ASSERT_TRUE(succeeded(port.open()));
     calls.log.clear();
   }
 
@@ -41,7 +42,7 @@ TEST_F(GpioPortFixture, TakesOutAndClockInOneOutputRequestStartingLowAndInAsAnIn
   EXPECT_EQ(port->describe(), "gpio:lptsend-test:OUT,CLOCK,IN");
   EXPECT_TRUE(calls.log.empty()) << "nothing is opened before open()";
 
-  ASSERT_FALSE(port->open());
+  ASSERT_TRUE(succeeded(port->open()));
   Log expected = {"chip_paths", "open /dev/gpiochip0", "chip_info"};
   for (int line = 0; line < 8; ++line) expected.push_back("line_info " + std::to_string(line));
   expected.insert(expected.end(), {"request outputs 0,1", "request input 2"});
@@ -75,7 +76,7 @@ TEST_F(GpioPortFixture, ActiveLowLinesAndTheBiasGoIntoTheirRequests) {
     SCOPED_TRACE(c.setting);
     calls.requests.clear();
     auto port = make(c.setting);
-    ASSERT_FALSE(port->open());
+    ASSERT_TRUE(succeeded(port->open()));
     ASSERT_EQ(calls.requests.size(), 2u);
     EXPECT_EQ(calls.requests[0].active_low, c.outputs_active_low);
     EXPECT_EQ(calls.requests[0].initial_values, 0u) << "logical 0: what a write of 0 drives";
@@ -86,7 +87,7 @@ TEST_F(GpioPortFixture, ActiveLowLinesAndTheBiasGoIntoTheirRequests) {
 
 TEST_F(GpioPortFixture, LinesNamedByOffsetOrNameReachTheirOffsets) {
   auto port = make("/dev/gpiochip0:SPARE7,3,SPARE4");
-  ASSERT_FALSE(port->open());
+  ASSERT_TRUE(succeeded(port->open()));
   EXPECT_EQ(calls.log.back(), "request input 4");
   EXPECT_EQ(calls.log[calls.log.size() - 2], "request outputs 7,3");
 }
@@ -94,9 +95,9 @@ TEST_F(GpioPortFixture, LinesNamedByOffsetOrNameReachTheirOffsets) {
 TEST_F(GpioPortFixture, EachWriteIsOneSetOfBothLinesAndEachReadOneGet) {
   auto port = make();
   open(*port);
-  ASSERT_FALSE(port->write_data(3));
-  ASSERT_FALSE(port->write_data(0xFE));  // bits 2 to 7 have no line
-  ASSERT_FALSE(port->write_data(8));
+  ASSERT_TRUE(succeeded(port->write_data(3)));
+  ASSERT_TRUE(succeeded(port->write_data(0xFE)));  // bits 2 to 7 have no line
+  ASSERT_TRUE(succeeded(port->write_data(8)));
   calls.input = 1;
   Result<std::uint8_t> high = port->read_status();
   calls.input = 0;
@@ -119,15 +120,15 @@ TEST_F(GpioPortFixture, ReleaseLowersTheOutputsFirstThenGivesEverythingBackOnce)
     SCOPED_TRACE(::testing::PrintToString(c.writes));
     auto port = make();
     open(*port);
-    for (std::uint8_t value : c.writes) ASSERT_FALSE(port->write_data(value));
+    for (std::uint8_t value : c.writes) ASSERT_TRUE(succeeded(port->write_data(value)));
     calls.log.clear();
-    port->release();
+    EXPECT_TRUE(succeeded(port->release()));
     Log expected = {"close outputs", "close input", "close /dev/gpiochip0"};
     if (c.lowered) expected.insert(expected.begin(), "set 0 of 3 on outputs");
     EXPECT_EQ(calls.log, expected);
     EXPECT_EQ(calls.open_fds, 0);
     calls.log.clear();
-    port->release();
+    EXPECT_TRUE(succeeded(port->release()));
     port.reset();
     EXPECT_TRUE(calls.log.empty()) << "released at most once";
   }
@@ -135,8 +136,8 @@ TEST_F(GpioPortFixture, ReleaseLowersTheOutputsFirstThenGivesEverythingBackOnce)
 
 TEST_F(GpioPortFixture, NothingIsCalledBeforeOpenOrAfterRelease) {
   auto port = make();
-  port->release();
-  EXPECT_TRUE(port->write_data(0));
+  EXPECT_TRUE(succeeded(port->release()));
+  EXPECT_FALSE(succeeded(port->write_data(0)));
   EXPECT_FALSE(port->read_status().ok());
   EXPECT_TRUE(calls.log.empty());
 }
@@ -147,28 +148,28 @@ TEST_F(GpioPortFixture, FailuresDuringTheRunAreDeviceErrorsNamingTheLines) {
   calls.fail["set"] = EIO;
   calls.fail["get"] = ENODEV;
   Status write = port->write_data(2);
-  ASSERT_TRUE(write);
-  EXPECT_EQ(write->code, ErrorCode::DeviceIoError);
-  EXPECT_EQ(write->location,
+  ASSERT_FALSE(succeeded(write));
+  EXPECT_EQ(write.error().code, ErrorCode::DeviceIoError);
+  EXPECT_EQ(write.error().message,
             "setting OUT and CLOCK (lines 0, 1) of /dev/gpiochip0: Input/output error");
   Result<std::uint8_t> read = port->read_status();
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().code, ErrorCode::DeviceIoError);
-  EXPECT_EQ(read.error().location, "reading IN (line 2) of /dev/gpiochip0: No such device");
+  EXPECT_EQ(read.error().message, "reading IN (line 2) of /dev/gpiochip0: No such device");
 }
 
 TEST_F(GpioPortFixture, ASignalsLastResortLowersTheLinesAndGivesTheRequestsBack) {
   auto port = make();
   open(*port);
-  ASSERT_FALSE(port->write_data(3));
+  ASSERT_TRUE(succeeded(port->write_data(3)));
   calls.log.clear();
   run_emergency_actions();
   EXPECT_EQ(calls.log, (Log{"set 0 of 3 on outputs", "close outputs", "close input"}));
-  EXPECT_TRUE(port->write_data(0)) << "the lines are given back";
+  EXPECT_FALSE(succeeded(port->write_data(0))) << "the lines are given back";
 
   calls.log.clear();
   run_emergency_actions();
-  port->release();
+  EXPECT_TRUE(succeeded(port->release()));
   EXPECT_EQ(calls.log, (Log{"close /dev/gpiochip0"})) << "given back once";
   EXPECT_EQ(calls.open_fds, 0);
 }
@@ -178,12 +179,12 @@ TEST_F(GpioPortFixture, AStoppedRunGivesTheLinesBackAndRequestsThemAgainOnContin
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
-        const bool ok = !port->open() && !port->write_data(2);
+        const bool ok = port->open().ok() && port->write_data(2).ok();
         calls.log.clear();
         return ok;
       },
       [&] {
-        const bool ok = !port->write_data(1) && port->read_status().ok();
+        const bool ok = port->write_data(1).ok() && port->read_status().ok();
         return ok &&
                calls.log == Log{"set 0 of 3 on outputs", "close outputs",   "close input",
                                 "request outputs 0,1",   "request input 2", "set 2 of 3 on outputs",
@@ -201,7 +202,7 @@ TEST_F(GpioPortFixture, ALineTakenWhileStoppedFailsEveryLaterAccess) {
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
-        const bool ok = !port->open() && !port->write_data(2);
+        const bool ok = port->open().ok() && port->write_data(2).ok();
         calls.fail["request input"] = EBUSY;  // another program took IN meanwhile
         calls.log.clear();
         return ok;
@@ -209,11 +210,11 @@ TEST_F(GpioPortFixture, ALineTakenWhileStoppedFailsEveryLaterAccess) {
       [&] {
         const Status write = port->write_data(1);
         const Result<std::uint8_t> read = port->read_status();
-        const bool refused_twice = write && write->code == ErrorCode::DeviceUnavailable &&
-                                   write->location == refused && !read.ok() &&
-                                   read.error().location == refused;
-        port->release();
-        return refused_twice &&
+        const bool refused_twice =
+            !write.ok() && write.error().code == ErrorCode::DeviceUnavailable &&
+            write.error().message == refused && !read.ok() && read.error().message == refused;
+        const bool released = port->release().ok();
+        return refused_twice && released &&
                calls.log == Log{"set 0 of 3 on outputs", "close outputs",   "close input",
                                 "request outputs 0,1",   "request input 2", "close outputs",
                                 "close /dev/gpiochip0"} &&

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fakes/fake_gpio_calls.h"
+#include "fakes/status_check.h"
 #include "platform/linux/gpio/gpio_port.h"
 
 namespace lpt {
@@ -31,7 +32,7 @@ FakeGpioCalls::State two_chips() {
 
 std::unique_ptr<Port> port_on(FakeGpioCalls::State& state, const std::string& setting) {
   Result<GpioOptions> options = parse_gpio_options(setting);
-  EXPECT_TRUE(options.ok()) << options.error().location;
+  EXPECT_TRUE(options.ok()) << options.error().message;
   return make_gpio_port_on(options.value(), "gpio:" + setting,
                            std::make_unique<FakeGpioCalls>(state));
 }
@@ -41,10 +42,10 @@ TEST(GpioChipLookup, APathANameANumberOrALabelOpensThatChipAndOnlyIt) {
     SCOPED_TRACE(chip);
     FakeGpioCalls::State state = two_chips();
     auto port = port_on(state, std::string(chip) + ":OUT,CLOCK,IN");
-    ASSERT_FALSE(port->open());
+    ASSERT_TRUE(succeeded(port->open()));
     EXPECT_EQ(state.log.back(), "request input 2") << "the test chip's IN, not the Pi's GPIO2";
     EXPECT_EQ(state.open_fds, 3) << "the chip and two requests; a chip looked at is closed";
-    port->release();
+    EXPECT_TRUE(succeeded(port->release()));
     EXPECT_EQ(state.open_fds, 0);
   }
 }
@@ -203,15 +204,15 @@ TEST(GpioRefusals, EveryRefusalSaysWhatIsThereAndWhatToDoAndLeavesNothingOpen) {
     SCOPED_TRACE(std::string(c.setting) + ", " + c.says.front());
     auto port = port_on(state, c.setting);
     Status failed = port->open();
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->code, c.code);
+    ASSERT_FALSE(succeeded(failed));
+    EXPECT_EQ(failed.error().code, c.code);
     for (const char* part : c.says) {
-      EXPECT_NE(failed->location.find(part), std::string::npos) << failed->location;
+      EXPECT_NE(failed.error().message.find(part), std::string::npos) << failed.error().message;
     }
     EXPECT_EQ(state.open_fds, 0) << "a refused chip and its requests are closed at once";
     EXPECT_TRUE(state.sets.empty());
     state.log.clear();
-    port->release();
+    EXPECT_TRUE(succeeded(port->release()));
     EXPECT_TRUE(state.log.empty()) << "nothing left to release after a refused open";
   }
 }
@@ -221,11 +222,12 @@ TEST(GpioRefusals, AChipThatCannotBeOpenedIsListedWithItsReason) {
   state.chips["/dev/gpiochip1"].open_error = EACCES;
   auto port = port_on(state, "gpiochip4:1,2,3");
   Status failed = port->open();
-  ASSERT_TRUE(failed);
-  EXPECT_NE(failed->location.find("/dev/gpiochip0 'pinctrl-bcm2711' (58 lines), /dev/gpiochip1 "
+  ASSERT_FALSE(succeeded(failed));
+  EXPECT_NE(
+      failed.error().message.find("/dev/gpiochip0 'pinctrl-bcm2711' (58 lines), /dev/gpiochip1 "
                                   "(cannot be opened: Permission denied)"),
-            std::string::npos)
-      << failed->location;
+      std::string::npos)
+      << failed.error().message;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fakes/fake_identity.h"
+#include "fakes/status_check.h"
 #include "fakes/stopped_child.h"
 #include "platform/linux/io/direct_io_port.h"
 #include "platform/linux/signals/emergency.h"
@@ -29,7 +30,7 @@ TEST(IoBase, AcceptsHexadecimalBasesWhoseRegistersFit) {
       {"0xFFFD", 0xFFFD}, {"0x100", 0x100}, {"0x0378", 0x378}};
   for (auto [text, base] : good) {
     Result<std::uint16_t> parsed = parse_io_base(text);
-    ASSERT_TRUE(parsed.ok()) << text << ": " << parsed.error().location;
+    ASSERT_TRUE(parsed.ok()) << text << ": " << parsed.error().message;
     EXPECT_EQ(parsed.value(), base) << text;
   }
 }
@@ -53,9 +54,9 @@ TEST(IoBase, RefusesWhatIsNotABaseSayingWhy) {
     Result<std::uint16_t> parsed = parse_io_base(text);
     ASSERT_FALSE(parsed.ok()) << text;
     EXPECT_EQ(parsed.error().code, ErrorCode::BadFileName);
-    EXPECT_EQ(parsed.error().location.rfind("LPTSEND_PORT=io:" + std::string(text) + ": ", 0), 0u)
-        << parsed.error().location;
-    EXPECT_NE(parsed.error().location.find(why), std::string::npos) << parsed.error().location;
+    EXPECT_EQ(parsed.error().message.rfind("LPTSEND_PORT=io:" + std::string(text) + ": ", 0), 0u)
+        << parsed.error().message;
+    EXPECT_NE(parsed.error().message.find(why), std::string::npos) << parsed.error().message;
   }
 }
 
@@ -74,16 +75,16 @@ TEST_F(DirectIoFixture, UsesTheThreeRegistersFromTheBaseAndLeavesTheLinesLow) {
   auto port = make(0xD010);
   EXPECT_EQ(port->describe(), "io:0xD010");
   EXPECT_TRUE(log.empty()) << "no access is asked for before open()";
-  ASSERT_FALSE(port->open());
+  ASSERT_TRUE(succeeded(port->open()));
   EXPECT_EQ(log.front(), "ioperm 0xD010 3 on");
   log.clear();
 
-  ASSERT_FALSE(port->write_data(3));
+  ASSERT_TRUE(succeeded(port->write_data(3)));
   Result<std::uint8_t> status = port->read_status();
   ASSERT_TRUE(status.ok());
   EXPECT_EQ(status.value(), 0xD8);
-  port->release();
-  port->release();
+  EXPECT_TRUE(succeeded(port->release()));
+  EXPECT_TRUE(succeeded(port->release()));
   EXPECT_EQ(log, (std::vector<std::string>{"out 0xD010 3", "in 0xD011", "out 0xD010 0",
                                            "ioperm 0xD010 3 off"}));
 }
@@ -99,10 +100,10 @@ TEST_F(DirectIoFixture, TheLinesAreSetLowOnlyWhenAWriteOfOursLeftOneHigh) {
     SCOPED_TRACE(::testing::PrintToString(c.writes));
     log.clear();
     auto port = make();
-    ASSERT_FALSE(port->open());
-    for (std::uint8_t value : c.writes) ASSERT_FALSE(port->write_data(value));
+    ASSERT_TRUE(succeeded(port->open()));
+    for (std::uint8_t value : c.writes) ASSERT_TRUE(succeeded(port->write_data(value)));
     log.clear();
-    port->release();
+    EXPECT_TRUE(succeeded(port->release()));
     std::vector<std::string> expected;
     if (c.lowered) expected.push_back("out 0x378 0");
     expected.push_back("ioperm 0x378 3 off");
@@ -112,8 +113,8 @@ TEST_F(DirectIoFixture, TheLinesAreSetLowOnlyWhenAWriteOfOursLeftOneHigh) {
 
 TEST_F(DirectIoFixture, ASignalSetsTheLinesLowAndKeepsTheAccess) {
   auto port = make();
-  ASSERT_FALSE(port->open());
-  ASSERT_FALSE(port->write_data(3));
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(3)));
   log.clear();
   run_emergency_actions();
   EXPECT_EQ(log, (std::vector<std::string>{"out 0x378 0"}));
@@ -121,8 +122,8 @@ TEST_F(DirectIoFixture, ASignalSetsTheLinesLowAndKeepsTheAccess) {
   run_emergency_actions();
   EXPECT_TRUE(log.empty()) << "the lines are low already";
 
-  EXPECT_FALSE(port->write_data(1)) << "a run that was only stopped goes on";
-  port->release();
+  EXPECT_TRUE(succeeded(port->write_data(1))) << "a run that was only stopped goes on";
+  EXPECT_TRUE(succeeded(port->release()));
   EXPECT_EQ(log, (std::vector<std::string>{"out 0x378 1", "out 0x378 0", "ioperm 0x378 3 off"}));
 }
 
@@ -131,13 +132,13 @@ TEST_F(DirectIoFixture, AStoppedRunGoesOnWithTheLinesAsTheyWereAtTheStop) {
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
-        const bool ok = !port->open() && !port->write_data(1);
+        const bool ok = port->open().ok() && port->write_data(1).ok();
         log.clear();
         return ok;
       },
       [&] {
         // Data out held high across the stop: the clock's next rise finds it set.
-        return !port->write_data(3) &&
+        return port->write_data(3).ok() &&
                log == std::vector<std::string>{"out 0x378 0", "out 0x378 1", "out 0x378 3"};
       }))
       << "lines low at the stop, as they were on continuing";
@@ -187,12 +188,12 @@ TEST_F(DirectIoFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
             port = make_direct_io_port(0x378,
                                        std::make_unique<SignalAtWrite>(write, after, lines_at_exit),
                                        std::make_unique<FakeIdentity>(identity));
-            return !port->open() && !port->write_data(3);
+            return port->open().ok() && port->write_data(3).ok();
           },
           [&] {
             (void)port->write_data(1);
-            port->release();
-            return lines_at_exit == 0;
+            const bool released = port->release().ok();
+            return released && lines_at_exit == 0;
           }));
     }
   }
@@ -220,13 +221,13 @@ TEST_F(DirectIoFixture, KernelRefusalsSayWhatIsNeeded) {
     log.clear();
     auto port = make(0x378, c.errno_value);
     Status failed = port->open();
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->code, c.code);
+    ASSERT_FALSE(succeeded(failed));
+    EXPECT_EQ(failed.error().code, c.code);
     for (const char* part : c.says) {
-      EXPECT_NE(failed->location.find(part), std::string::npos) << failed->location;
+      EXPECT_NE(failed.error().message.find(part), std::string::npos) << failed.error().message;
     }
-    EXPECT_TRUE(port->write_data(0)) << "a refused port cannot be written";
-    port->release();
+    EXPECT_FALSE(succeeded(port->write_data(0))) << "a refused port cannot be written";
+    EXPECT_TRUE(succeeded(port->release()));
     for (const std::string& entry : log) EXPECT_NE(entry.rfind("out", 0), 0u) << entry;
   }
 }
@@ -235,7 +236,7 @@ TEST_F(DirectIoFixture, SetUserIdRootGivesItsPrivilegeUpRightAfterIoperm) {
   identity.uid[1] = identity.uid[2] = 0;  // set-user-ID root, run by user 1000
   identity.gid[1] = identity.gid[2] = 5;  // and set-group-ID 5
   auto port = make();
-  ASSERT_FALSE(port->open());
+  ASSERT_TRUE(succeeded(port->open()));
   ASSERT_GE(log.size(), 6u);
   EXPECT_EQ(log[0], "ioperm 0x378 3 on");
   EXPECT_EQ(log[3], "setresgid") << "groups before users";
@@ -253,7 +254,7 @@ TEST_F(DirectIoFixture, AProcessWithoutSetIdPrivilegeChangesNoIdentity) {
     for (auto& id : identity.uid) id = user;
     for (auto& id : identity.gid) id = user;
     auto port = make();
-    ASSERT_FALSE(port->open());
+    ASSERT_TRUE(succeeded(port->open()));
     for (const std::string& entry : log) EXPECT_EQ(entry.find("setres"), std::string::npos);
   }
 }
@@ -281,9 +282,9 @@ TEST_F(DirectIoFixture, APrivilegeThatCannotBeGivenUpStopsTheRunWithThePortGiven
     }
     auto port = make();
     Status failed = port->open();
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->code, ErrorCode::PermissionDenied);
-    EXPECT_NE(failed->location.find(c.says), std::string::npos) << failed->location;
+    ASSERT_FALSE(succeeded(failed));
+    EXPECT_EQ(failed.error().code, ErrorCode::PermissionDenied);
+    EXPECT_NE(failed.error().message.find(c.says), std::string::npos) << failed.error().message;
     EXPECT_EQ(log.back(), "ioperm 0x378 3 off");
   }
 }
@@ -337,8 +338,8 @@ TEST(GiveUpPrivilege, RefusesWhenTheOldIdentityCanBeTakenBack) {
     bool dropped = false;
   } calls;
   Status failed = give_up_set_id_privilege(calls);
-  ASSERT_TRUE(failed);
-  EXPECT_NE(failed->location.find("the old user ID could be taken back"), std::string::npos);
+  ASSERT_FALSE(succeeded(failed));
+  EXPECT_NE(failed.error().message.find("the old user ID could be taken back"), std::string::npos);
 }
 
 }  // namespace

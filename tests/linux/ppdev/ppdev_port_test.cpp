@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fakes/fake_ppdev_calls.h"
+#include "fakes/status_check.h"
 #include "fakes/stopped_child.h"
 #include "platform/linux/ppdev/ppdev_calls.h"
 #include "platform/linux/signals/emergency.h"
@@ -31,35 +32,35 @@ TEST_F(PpdevFixture, TakesThePortInTheDriversOrderAndGivesItBackWithTheLinesLow)
   EXPECT_EQ(port->describe(), "/dev/parport0");
   EXPECT_TRUE(calls.log.empty()) << "nothing is opened before open()";
 
-  ASSERT_FALSE(port->open());
+  ASSERT_TRUE(succeeded(port->open()));
   EXPECT_EQ(calls.log, (std::vector<std::string>{"open /dev/parport0", "exclusive", "claim", "mode",
                                                  "direction"}));
-  ASSERT_FALSE(port->write_data(3));
+  ASSERT_TRUE(succeeded(port->write_data(3)));
   Result<std::uint8_t> status = port->read_status();
   ASSERT_TRUE(status.ok());
   EXPECT_EQ(status.value(), 0xD8);
 
   calls.log.clear();
-  port->release();
+  EXPECT_TRUE(succeeded(port->release()));
   // Every data line goes low, data out (bit 0) as well as the clock.
   EXPECT_EQ(calls.log, (std::vector<std::string>{"write 0", "release", "close"}));
   EXPECT_EQ(calls.open_fds, 0);
 
   calls.log.clear();
-  port->release();
+  EXPECT_TRUE(succeeded(port->release()));
   port.reset();
   EXPECT_TRUE(calls.log.empty()) << "released at most once";
 }
 
 TEST_F(PpdevFixture, ReleaseWithoutOpenTouchesNothing) {
   auto port = make();
-  port->release();
+  EXPECT_TRUE(succeeded(port->release()));
   EXPECT_TRUE(calls.log.empty());
 }
 
 TEST_F(PpdevFixture, AccessBeforeOpenIsAnErrorNotACall) {
   auto port = make();
-  EXPECT_TRUE(port->write_data(0));
+  EXPECT_FALSE(succeeded(port->write_data(0)));
   EXPECT_FALSE(port->read_status().ok());
   EXPECT_TRUE(calls.log.empty());
 }
@@ -132,10 +133,10 @@ TEST_F(PpdevFixture, EveryRefusalNamesTheDeviceItsCauseAndWhatToDo) {
     calls.node.found = *c.group != '\0';
     auto port = make();
     Status failed = port->open();
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->code, c.code);
+    ASSERT_FALSE(succeeded(failed));
+    EXPECT_EQ(failed.error().code, c.code);
     for (const char* part : c.says) {
-      EXPECT_NE(failed->location.find(part), std::string::npos) << failed->location;
+      EXPECT_NE(failed.error().message.find(part), std::string::npos) << failed.error().message;
     }
     EXPECT_EQ(calls.open_fds, 0) << "a refused device is closed at once";
     EXPECT_TRUE(calls.writes.empty());
@@ -145,7 +146,7 @@ TEST_F(PpdevFixture, EveryRefusalNamesTheDeviceItsCauseAndWhatToDo) {
     EXPECT_EQ(gave_claim_back, claimed);
 
     calls.log.clear();
-    port->release();
+    EXPECT_TRUE(succeeded(port->release()));
     EXPECT_TRUE(calls.log.empty()) << "nothing left to release after a refused open";
   }
 }
@@ -245,30 +246,31 @@ TEST_F(PpdevFixture, TheAdviceFollowsWhatTheDeviceFileIs) {
     auto port = make_ppdev_port_on("/dev/parport0", c.default_port,
                                    std::make_unique<FakePpdevCalls>(calls));
     const Status failed = port->open();
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->code, c.code);
+    ASSERT_FALSE(succeeded(failed));
+    EXPECT_EQ(failed.error().code, c.code);
     for (const char* part : c.says) {
-      EXPECT_NE(failed->location.find(part), std::string::npos) << failed->location;
+      EXPECT_NE(failed.error().message.find(part), std::string::npos) << failed.error().message;
     }
     for (const char* part : c.never) {
-      EXPECT_EQ(failed->location.find(part), std::string::npos) << failed->location;
+      EXPECT_EQ(failed.error().message.find(part), std::string::npos) << failed.error().message;
     }
   }
 }
 
 TEST_F(PpdevFixture, FailuresDuringTheRunAreDeviceErrorsNamingTheRegister) {
   auto port = make();
-  ASSERT_FALSE(port->open());
+  ASSERT_TRUE(succeeded(port->open()));
   calls.fail["write"] = EIO;
   calls.fail["read"] = ENODEV;
   Status write = port->write_data(2);
-  ASSERT_TRUE(write);
-  EXPECT_EQ(write->code, ErrorCode::DeviceIoError);
-  EXPECT_EQ(write->location, "writing the data register of /dev/parport0: Input/output error");
+  ASSERT_FALSE(succeeded(write));
+  EXPECT_EQ(write.error().code, ErrorCode::DeviceIoError);
+  EXPECT_EQ(write.error().message,
+            "writing the data register of /dev/parport0: Input/output error");
   Result<std::uint8_t> read = port->read_status();
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().code, ErrorCode::DeviceIoError);
-  EXPECT_EQ(read.error().location, "reading the status register of /dev/parport0: No such device");
+  EXPECT_EQ(read.error().message, "reading the status register of /dev/parport0: No such device");
 }
 
 TEST_F(PpdevFixture, ReleaseSetsTheLinesLowOnlyWhenAWriteOfOursLeftOneHigh) {
@@ -282,9 +284,9 @@ TEST_F(PpdevFixture, ReleaseSetsTheLinesLowOnlyWhenAWriteOfOursLeftOneHigh) {
     SCOPED_TRACE(::testing::PrintToString(c.writes));
     calls = {};
     auto port = make();
-    ASSERT_FALSE(port->open());
-    for (std::uint8_t value : c.writes) ASSERT_FALSE(port->write_data(value));
-    port->release();
+    ASSERT_TRUE(succeeded(port->open()));
+    for (std::uint8_t value : c.writes) ASSERT_TRUE(succeeded(port->write_data(value)));
+    EXPECT_TRUE(succeeded(port->release()));
     std::vector<std::uint8_t> expected = c.writes;
     if (c.lowered) expected.push_back(0);
     EXPECT_EQ(calls.writes, expected);
@@ -293,27 +295,27 @@ TEST_F(PpdevFixture, ReleaseSetsTheLinesLowOnlyWhenAWriteOfOursLeftOneHigh) {
 
 TEST_F(PpdevFixture, ALoweringTheDriverRefusesStillGivesThePortBack) {
   auto port = make();
-  ASSERT_FALSE(port->open());
-  ASSERT_FALSE(port->write_data(3));
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(3)));
   calls.fail["write"] = EIO;
   calls.log.clear();
-  port->release();
+  EXPECT_TRUE(succeeded(port->release()));
   EXPECT_EQ(calls.log, (std::vector<std::string>{"write 0", "release", "close"}));
   EXPECT_EQ(calls.open_fds, 0);
 }
 
 TEST_F(PpdevFixture, ASignalSetsTheLinesLowAndGivesTheClaimBack) {
   auto port = make();
-  ASSERT_FALSE(port->open());
-  ASSERT_FALSE(port->write_data(3));
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(3)));
   calls.log.clear();
   run_emergency_actions();
   EXPECT_EQ(calls.log, (std::vector<std::string>{"write 0", "release"}));
-  EXPECT_TRUE(port->write_data(0)) << "not claimed any more";
+  EXPECT_FALSE(succeeded(port->write_data(0))) << "not claimed any more";
 
   calls.log.clear();
   run_emergency_actions();
-  port->release();
+  EXPECT_TRUE(succeeded(port->release()));
   EXPECT_EQ(calls.log, (std::vector<std::string>{"close"})) << "given back once";
 }
 
@@ -322,12 +324,12 @@ TEST_F(PpdevFixture, AStoppedRunClaimsThePortAgainWhenItContinues) {
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
-        const bool ok = !port->open() && !port->write_data(2);
+        const bool ok = port->open().ok() && port->write_data(2).ok();
         calls.log.clear();
         return ok;
       },
       [&] {
-        return !port->write_data(1) &&
+        return port->write_data(1).ok() &&
                calls.log ==
                    std::vector<std::string>{"write 0", "release", "claim", "write 2", "write 1"};
       }))
@@ -341,7 +343,7 @@ TEST_F(PpdevFixture, AClaimRefusedOnContinuingFailsEveryLaterAccess) {
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
-        const bool ok = !port->open() && !port->write_data(2);
+        const bool ok = port->open().ok() && port->write_data(2).ok();
         calls.fail["claim"] = EBUSY;  // another program took the port meanwhile
         calls.log.clear();
         return ok;
@@ -349,12 +351,12 @@ TEST_F(PpdevFixture, AClaimRefusedOnContinuingFailsEveryLaterAccess) {
       [&] {
         const Status write = port->write_data(1);
         const Result<std::uint8_t> read = port->read_status();
-        const bool refused_twice = write && write->code == ErrorCode::DeviceUnavailable &&
-                                   write->location == refused && !read.ok() &&
-                                   read.error().code == ErrorCode::DeviceUnavailable &&
-                                   read.error().location == refused;
-        port->release();
-        return refused_twice &&
+        const bool refused_twice =
+            !write.ok() && write.error().code == ErrorCode::DeviceUnavailable &&
+            write.error().message == refused && !read.ok() &&
+            read.error().code == ErrorCode::DeviceUnavailable && read.error().message == refused;
+        const bool released = port->release().ok();
+        return refused_twice && released &&
                calls.log == std::vector<std::string>{"write 0", "release", "claim", "close"} &&
                calls.open_fds == 0;
       }))
@@ -417,12 +419,12 @@ TEST_F(PpdevFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
             port = make_ppdev_port_on(
                 "/dev/parport0", false,
                 std::make_unique<SignalAtWrite>(calls, write, after, lines_at_exit));
-            return !port->open() && !port->write_data(3);
+            return port->open().ok() && port->write_data(3).ok();
           },
           [&] {
             (void)port->write_data(1);
-            port->release();
-            return lines_at_exit == 0;
+            const bool released = port->release().ok();
+            return released && lines_at_exit == 0;
           }));
     }
   }

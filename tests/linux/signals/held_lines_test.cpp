@@ -3,6 +3,7 @@
 // around a stop.
 
 #include "platform/linux/signals/held_lines.h"
+#include "fakes/status_check.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(HeldLines, TheEndAndTheLastResortLowerOnlyWhatAWriteLeftHigh) {
       raw.drives = c.drives;
       raw.lets_go = c.lets_go;
       HeldLines lines(raw);
-      ASSERT_FALSE(lines.start("the test adapter"));
+      ASSERT_TRUE(succeeded(lines.start("the test adapter")));
       EXPECT_TRUE(lines.held());
       lines.recording(c.last);
       if (last_resort) {
@@ -101,7 +102,7 @@ TEST(HeldLines, AStopParksTheLinesAndTheContinueDrivesThemAgainUnlessRefused) {
     // second checks what the stop and the continue did.
     EXPECT_TRUE(testing::passes_across_stop_and_continue(
         [&] {
-          if (lines.start("the test adapter")) return false;
+          if (!lines.start("the test adapter").ok()) return false;
           lines.recording(2);
           return true;
         },

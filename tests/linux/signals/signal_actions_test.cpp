@@ -2,6 +2,7 @@
 // while registered, not after, and a full table is refused whole.
 
 #include "platform/linux/signals/signal_actions.h"
+#include "fakes/status_check.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ void count(void* context) { ++*static_cast<int*>(context); }
 TEST(SignalActions, RunWhileRegisteredAndMovedWithTheirOwner) {
   int runs = 0;
   SignalActions first(&runs, {.emergency = &count}, "the first");
-  ASSERT_FALSE(first.status());
+  ASSERT_TRUE(succeeded(first.status()));
   run_emergency_actions();
   EXPECT_EQ(runs, 1);
   SignalActions second = std::move(first);
@@ -37,21 +38,21 @@ TEST(SignalActions, AFullTableIsRefusedWholeAndNamesTheOwner) {
   for (;;) {
     auto one =
         std::make_unique<SignalActions>(&unused, SignalActions::Set{.stop = &count}, "a filler");
-    if (one->status()) break;
+    if (!one->status().ok()) break;
     held.push_back(std::move(one));
     ASSERT_LT(held.size(), 1000u) << "the table never filled";
   }
   const SignalActions refused(&refused_runs, {.emergency = &count, .stop = &count},
                               "the refused one");
-  ASSERT_TRUE(refused.status());
-  EXPECT_NE(refused.status()->location.find("preparing the refused one for signals"),
+  ASSERT_FALSE(succeeded(refused.status()));
+  EXPECT_NE(refused.status().error().message.find("preparing the refused one for signals"),
             std::string::npos)
-      << refused.status()->location;
+      << refused.status().error().message;
   run_emergency_actions();
   EXPECT_EQ(refused_runs, 0) << "its emergency action was taken out again";
   held.clear();
   const SignalActions after(&refused_runs, {.emergency = &count, .stop = &count}, "the next");
-  EXPECT_FALSE(after.status()) << "room again once the fillers went";
+  EXPECT_TRUE(succeeded(after.status())) << "room again once the fillers went";
 }
 
 }  // namespace

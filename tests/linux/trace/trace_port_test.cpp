@@ -19,6 +19,7 @@
 #include "fakes/fake_port.h"
 #include "fakes/reporting_fakes.h"
 #include "fakes/rig.h"
+#include "fakes/status_check.h"
 #include "fakes/vcd_reader.h"
 #include "link/exchange.h"
 #include "link/link_port.h"
@@ -89,7 +90,7 @@ TEST_F(TraceFixture, AHandshakeReadsBackAsTheWritesAndSamplesTheLinkMade) {
   fake->status = [](int read) -> std::uint8_t { return read == 0 ? 0xF8 : 0xD8; };
   LinkOver over(*trace);
   drive_handshake(over.link);
-  trace->release();
+  EXPECT_TRUE(succeeded(trace->release()));
   EXPECT_EQ(fake->releases, 1);
 
   VcdDump dump = read_vcd(path);
@@ -121,13 +122,13 @@ TEST_F(TraceFixture, TimesAreNanosecondsFromTheStartAndEachAccessHasItsOwn) {
   for (std::int64_t step : {0, 1, 250}) {
     SCOPED_TRACE(step);
     auto trace = traced(step);
-    ASSERT_FALSE(trace->open());
+    ASSERT_TRUE(succeeded(trace->open()));
     // Ends with the lines low, so release adds no record of its own.
     for (const std::uint8_t v : std::initializer_list<std::uint8_t>{1, 3, 3, 0}) {
-      ASSERT_FALSE(trace->write_data(v));
+      ASSERT_TRUE(succeeded(trace->write_data(v)));
     }
     ASSERT_TRUE(trace->read_status().ok());
-    trace->release();
+    EXPECT_TRUE(succeeded(trace->release()));
     VcdDump dump = read_vcd(path);
     ASSERT_EQ(dump.problem, "") << "times strictly increase";
     std::vector<std::int64_t> times;
@@ -146,10 +147,10 @@ TEST_F(TraceFixture, TimesAreNanosecondsFromTheStartAndEachAccessHasItsOwn) {
 
 TEST_F(TraceFixture, ReleaseShowsTheLinesLeftLowAndHappensOnce) {
   auto trace = traced();
-  ASSERT_FALSE(trace->open());
-  ASSERT_FALSE(trace->write_data(3));
-  trace->release();
-  trace->release();
+  ASSERT_TRUE(succeeded(trace->open()));
+  ASSERT_TRUE(succeeded(trace->write_data(3)));
+  EXPECT_TRUE(succeeded(trace->release()));
+  EXPECT_TRUE(succeeded(trace->release()));
   EXPECT_EQ(fake->left, 0);
   VcdDump dump = read_vcd(path);
   ASSERT_EQ(dump.problem, "");
@@ -173,9 +174,9 @@ TEST_F(TraceFixture, ReleaseRecordsTheLinesGoingLowOnlyWhenOneWasHigh) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.writes));
     auto trace = traced();
-    ASSERT_FALSE(trace->open());
-    for (std::uint8_t value : c.writes) ASSERT_FALSE(trace->write_data(value));
-    trace->release();
+    ASSERT_TRUE(succeeded(trace->open()));
+    for (std::uint8_t value : c.writes) ASSERT_TRUE(succeeded(trace->write_data(value)));
+    EXPECT_TRUE(succeeded(trace->release()));
     VcdDump dump = read_vcd(path);
     ASSERT_EQ(dump.problem, "");
     EXPECT_EQ(dump.values("data"), c.data);
@@ -191,7 +192,7 @@ TEST_F(TraceFixture, AWaveformPlayedWholeIsRecordedStepByStepAtTheTimesOfItsUnit
   fake->status = [](int read) -> std::uint8_t { return read == 0 ? 0xF8 : 0xD8; };
   LinkOver over(*trace);
   drive_handshake(over.link);
-  trace->release();
+  EXPECT_TRUE(succeeded(trace->release()));
   ASSERT_EQ(fake->played.size(), 2u) << "the pulse and the exchange, each whole";
   const std::int64_t unit = fake->play_units_ns[0];
   ASSERT_GT(unit, 0);
@@ -220,7 +221,7 @@ TEST_F(TraceFixture, AStreamIsRecordedExchangeByExchangeAndANoteBecomesAComment)
   std::vector<std::uint8_t> replies(bytes.size());
   over.link.exchange_bytes(bytes, replies);
   over.link.note("wrong reply at exchange 2; $end\n#5");
-  trace->release();
+  EXPECT_TRUE(succeeded(trace->release()));
   EXPECT_EQ(fake->streams, std::vector<std::size_t>{3}) << "one stream reached the adapter";
 
   VcdDump dump = read_vcd(path);
@@ -245,12 +246,12 @@ TEST_F(TraceFixture, TheMeasuredDelayUnitGoesIntoTheHeader) {
   for (const int accesses : {30, 50'000}) {
     SCOPED_TRACE(accesses);
     auto trace = traced();
-    ASSERT_FALSE(trace->open());
+    ASSERT_TRUE(succeeded(trace->open()));
     for (int i = 0; i < accesses; ++i) {
-      ASSERT_FALSE(trace->write_data(static_cast<std::uint8_t>(i & 3)));
+      ASSERT_TRUE(succeeded(trace->write_data(static_cast<std::uint8_t>(i & 3))));
     }
     trace->unit_measured(10'312);
-    EXPECT_FALSE(trace->release());
+    EXPECT_TRUE(succeeded(trace->release()));
     VcdDump dump = read_vcd(path);
     ASSERT_EQ(dump.problem, "");
     EXPECT_EQ(dump.header["$comment"],
@@ -272,8 +273,8 @@ TEST_F(TraceFixture, TheLastResortWritesOutWhatWasTracedAndTheLinesGoingLow) {
   };
   for (const Case& c : cases) {
     auto trace = traced();
-    ASSERT_FALSE(trace->open());
-    for (std::uint8_t v : c.writes) ASSERT_FALSE(trace->write_data(v));
+    ASSERT_TRUE(succeeded(trace->open()));
+    for (std::uint8_t v : c.writes) ASSERT_TRUE(succeeded(trace->write_data(v)));
     EXPECT_TRUE(read_vcd(path).values("data").empty()) << "buffered, not yet written";
     run_emergency_actions();
     VcdDump dump = read_vcd(path);
@@ -282,7 +283,7 @@ TEST_F(TraceFixture, TheLastResortWritesOutWhatWasTracedAndTheLinesGoingLow) {
     EXPECT_EQ(dump.values("clock"), c.clock);
     EXPECT_EQ(dump.values("data_out"), c.data_out);
     // The end that follows adds nothing more.
-    EXPECT_FALSE(trace->release());
+    EXPECT_TRUE(succeeded(trace->release()));
     EXPECT_EQ(read_vcd(path).values("data"), c.data);
   }
 }
@@ -301,11 +302,11 @@ TEST_F(TraceFixture, TheLastResortIsNotHeldUpByAPipeThatTakesNothing) {
   }
   ASSERT_EQ(errno, EAGAIN) << "the pipe is full";
   auto trace = traced_to(fifo);
-  ASSERT_FALSE(trace->open());
-  ASSERT_FALSE(trace->write_data(2));
+  ASSERT_TRUE(succeeded(trace->open()));
+  ASSERT_TRUE(succeeded(trace->write_data(2)));
   run_emergency_actions();  // returns, with the rest left out
   // The run's end that follows (in a test) tells the trace unwritten.
-  EXPECT_TRUE(trace->release());
+  EXPECT_FALSE(succeeded(trace->release()));
   trace.reset();
   ::close(filler);
   ::close(reader);
@@ -314,11 +315,11 @@ TEST_F(TraceFixture, TheLastResortIsNotHeldUpByAPipeThatTakesNothing) {
 
 TEST_F(TraceFixture, ALongRunIsWrittenWhole) {
   auto trace = traced();
-  ASSERT_FALSE(trace->open());
+  ASSERT_TRUE(succeeded(trace->open()));
   const int writes = 50'000;  // several times the buffer
   for (int i = 0; i < writes; ++i)
-    ASSERT_FALSE(trace->write_data(static_cast<std::uint8_t>(i & 3)));
-  trace->release();
+    ASSERT_TRUE(succeeded(trace->write_data(static_cast<std::uint8_t>(i & 3))));
+  EXPECT_TRUE(succeeded(trace->release()));
   VcdDump dump = read_vcd(path);
   ASSERT_EQ(dump.problem, "");
   std::vector<int> data = dump.values("data");
@@ -337,63 +338,63 @@ const char* const kFullDeviceFailure =
 
 TEST_F(TraceFixture, AWriteOfTheTraceThatFailsFailsTheAccessThatFilledTheBuffer) {
   auto trace = traced_to(kFullDevice);
-  ASSERT_FALSE(trace->open());
+  ASSERT_TRUE(succeeded(trace->open()));
   Status failed;
   std::size_t accesses = 0;
   // Far more than the buffer holds.
-  while (!failed && accesses < 100'000) {
+  while (failed.ok() && accesses < 100'000) {
     failed = trace->write_data(static_cast<std::uint8_t>(++accesses & 3));
   }
-  ASSERT_TRUE(failed);
+  ASSERT_FALSE(succeeded(failed));
   EXPECT_GT(accesses, 1u) << "buffered: the first accesses write nothing out";
-  EXPECT_EQ(failed->code, ErrorCode::DeviceIoError);
-  EXPECT_EQ(failed->location, kFullDeviceFailure);
+  EXPECT_EQ(failed.error().code, ErrorCode::DeviceIoError);
+  EXPECT_EQ(failed.error().message, kFullDeviceFailure);
   EXPECT_EQ(fake->writes.size(), accesses) << "the adapter had the write before the trace failed";
 
   // The dump cannot go on: the next access fails the same way.
   Result<std::uint8_t> status = trace->read_status();
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().location, kFullDeviceFailure);
+  EXPECT_EQ(status.error().message, kFullDeviceFailure);
 
   const Status released = trace->release();
-  ASSERT_TRUE(released);
-  EXPECT_EQ(released->location,
+  ASSERT_FALSE(succeeded(released));
+  EXPECT_EQ(released.error().message,
             std::string("the signal trace is incomplete: ") + kFullDeviceFailure);
   EXPECT_EQ(fake->releases, 1) << "the adapter is given back all the same";
 }
 
 TEST_F(TraceFixture, AWriteThatFailsAtReleaseFailsTheReleaseOnce) {
   auto trace = traced_to(kFullDevice);
-  ASSERT_FALSE(trace->open());
+  ASSERT_TRUE(succeeded(trace->open()));
   for (const std::uint8_t v : std::initializer_list<std::uint8_t>{8, 0, 2}) {
-    ASSERT_FALSE(trace->write_data(v));
+    ASSERT_TRUE(succeeded(trace->write_data(v)));
   }
   const Status released = trace->release();
-  ASSERT_TRUE(released);
-  EXPECT_EQ(released->location,
+  ASSERT_FALSE(succeeded(released));
+  EXPECT_EQ(released.error().message,
             std::string("the signal trace is incomplete: ") + kFullDeviceFailure);
-  EXPECT_FALSE(trace->release()) << "told once";
+  EXPECT_TRUE(succeeded(trace->release())) << "told once";
 
   // The adapter's own failure comes first; the trace's goes to stderr.
   auto both = traced_to(kFullDevice);
-  ASSERT_FALSE(both->open());
-  ASSERT_FALSE(both->write_data(1));
+  ASSERT_TRUE(succeeded(both->open()));
+  ASSERT_TRUE(succeeded(both->write_data(1)));
   fake->release_error = PlatformError{ErrorCode::DeviceIoError, "the record"};
   ::testing::internal::CaptureStderr();
   const Status first = both->release();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             std::string("lptsend: the signal trace is incomplete: ") + kFullDeviceFailure + "\n");
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->location, "the record");
+  ASSERT_FALSE(succeeded(first));
+  EXPECT_EQ(first.error().message, "the record");
 }
 
 TEST_F(TraceFixture, APathThatCannotBeOpenedFailsTheOpenBeforeAnythingIsSent) {
   path = ::testing::TempDir() + "no_such_directory/trace.vcd";
   auto trace = traced();
   Status failed = trace->open();
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->code, ErrorCode::FileNotFound);
-  EXPECT_EQ(failed->location,
+  ASSERT_FALSE(succeeded(failed));
+  EXPECT_EQ(failed.error().code, ErrorCode::FileNotFound);
+  EXPECT_EQ(failed.error().message,
             "opening the signal trace " + path +
                 " (LPTSEND_TRACE): No such file or directory. Name a file in a directory that "
                 "exists and that you may write (LPTSEND_TRACE=" +
@@ -406,15 +407,15 @@ TEST_F(TraceFixture, TheAdaptersOwnFailuresPassThroughUnrecorded) {
   auto trace = traced();
   fake->open_error = PlatformError{ErrorCode::DeviceUnavailable, "opening fake: busy"};
   Status failed = trace->open();
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->location, "opening fake: busy");
+  ASSERT_FALSE(succeeded(failed));
+  EXPECT_EQ(failed.error().message, "opening fake: busy");
   EXPECT_NE(::access(path.c_str(), F_OK), 0) << "no trace for a port that never opened";
 
   fake->open_error.reset();
-  ASSERT_FALSE(trace->open());
+  ASSERT_TRUE(succeeded(trace->open()));
   fake->write_error = PlatformError{ErrorCode::DeviceIoError, "writing fake: gone"};
-  ASSERT_TRUE(trace->write_data(2));
-  trace->release();
+  ASSERT_FALSE(succeeded(trace->write_data(2)));
+  EXPECT_TRUE(succeeded(trace->release()));
   EXPECT_TRUE(read_vcd(path).values("data").empty());
 }
 
@@ -425,7 +426,7 @@ TEST_F(TraceFixture, TheSimulatedDeviceLinksAtTheFirstAttemptThroughTheTrace) {
   Rig rig(*trace);
   bring_up_on_screen(rig.run_context);
   EXPECT_NE(rig.console.row_text(5).find("Uplink established."), std::string::npos);
-  trace->release();
+  EXPECT_TRUE(succeeded(trace->release()));
 
   VcdDump dump = read_vcd(path);
   ASSERT_EQ(dump.problem, "");
