@@ -57,9 +57,8 @@ TickRange tick_range(const Packets& packets) {
 }
 
 TickRange stream_tick_range(const Packets& packets) {
-  TickRange range = tick_range(packets);
-  range.target = 1;
-  return range;
+  (void)packets;  // a stream is padded once, whatever an exchange's length
+  return {1, 1};
 }
 
 int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing,

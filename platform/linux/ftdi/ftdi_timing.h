@@ -51,8 +51,9 @@ struct TickRange {
 };
 TickRange tick_range(const Packets& packets);
 /// For exchanges played in streams (window= above 1), where a stream is
-/// padded to whole packets once: a unit of one tick, so that the FIFO holds
-/// as many exchanges as it can (the most as tick_range's).
+/// padded to whole packets once: a unit of one tick, and the rate set again
+/// whenever a unit would take more (a refined unit a little longer), so
+/// that the FIFO holds as many exchanges as it can.
 TickRange stream_tick_range(const Packets& packets);
 
 /// libftdi accepts a rate when the divisor it can program is within about

@@ -141,6 +141,7 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
     EXPECT_LE(static_cast<std::size_t>(27 * range.most + 1), packets.payload);
     EXPECT_EQ(packets.ahead, c.ahead);
     EXPECT_EQ(stream_tick_range(packets).target, 1) << "streams: a unit of one tick";
+    EXPECT_EQ(stream_tick_range(packets).most, 1) << "and never two";
   }
 
   std::vector<std::uint8_t> bytes = {1, 2, 3};

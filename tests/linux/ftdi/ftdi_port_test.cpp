@@ -211,6 +211,29 @@ TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
   }
 }
 
+TEST_F(FtdiFixture, AStreamsUnitStaysOneTickWhenTheUnitIsRefinedALittleLonger) {
+  auto port = make("window=16");
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(8)));
+  (void)play(*port, lone_pulse_waveform(), 1'000);
+  ASSERT_EQ(exchange(*port, 0xA0, 1'000), 0x80);
+  std::vector<Waveform> stream;
+  for (int i = 0; i < 16; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
+  std::vector<std::uint8_t> samples(16 * Waveform::kMaxSamples);
+  // The unit as first measured, then refined 30 % longer: 16 exchanges of
+  // 27 one-tick units fit one 510-sample packet each time.
+  for (const std::int64_t unit_ns : {1'000, 1'300}) {
+    SCOPED_TRACE(unit_ns);
+    chip.writes.clear();
+    ASSERT_TRUE(succeeded(port->play_stream(stream, unit_ns, samples)));
+    EXPECT_EQ(chip.writes, std::vector<int>{510});
+    const double tick_ns = 1e9 / (chip.rate * chip.ticks_per_rate);
+    EXPECT_GE(tick_ns, static_cast<double>(unit_ns)) << "never shorter than the unit";
+  }
+  EXPECT_EQ(received.bytes.size(), 32u);
+  EXPECT_TRUE(device->breaches().empty()) << device->breaches().front();
+}
+
 TEST_F(FtdiFixture, AWrongReplyInAWindowEndsTheRunWithTheRestOfItsStreamSent) {
   for (const std::size_t window : {1u, 64u}) {
     SCOPED_TRACE(window);
