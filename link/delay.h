@@ -38,6 +38,11 @@ struct Calibration {
   bool slow_clock = false;
 };
 
+/// Whether a delay unit's check point may stop the run (Ctrl+Z): not while
+/// the clock is high, where giving the lines back and driving them again
+/// would add a clock edge.
+enum class Stops { taken, held };
+
 class DelayUnit {
  public:
   /// A poll slower than this is a slow clock (a vDSO read takes 20 to 60).
@@ -86,8 +91,10 @@ class DelayUnit {
 
   /// A signal check, then one busy-wait: run_steps(ips_count() / 1500),
   /// or, with a fixed length, polls of the monotonic clock until it has
-  /// passed. The check can end the run (RunEnded), leaving the unit unspent.
-  void delay_unit();
+  /// passed. The check can end the run (RunEnded), leaving the unit unspent;
+  /// with Stops::held it never stops the run (a stop asked for waits for a
+  /// later check).
+  void delay_unit(Stops stops = Stops::taken);
 
   /// The pause of a handshake attempt: attempt_pause(ips_count()), its
   /// steps counted in pause_steps_spent(). No check point.
