@@ -1,6 +1,8 @@
 #include "program/lptsend_program.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "link/delay.h"
 #include "link/exchange.h"

@@ -4,6 +4,7 @@
 // the same for every end.
 
 #include <functional>
+#include <string>
 
 #include "link/link_port.h"
 #include "platform/platform.h"
@@ -34,16 +35,20 @@ int report_unexpected(ErrorReport& errors, const char* what);
 /// with them, and its status, or that of the RunEnded it throws; any other
 /// exception, of any type, is reported through the error report
 /// (PlatformFailure). Every file is closed after.
-/// `without_key` is the error report's (ErrorReport::WithoutKey).
+/// `without_key` is the error report's (ErrorReport::WithoutKey); `note`
+/// (may be null) gets the line the work left for standard error
+/// (Termination::note), "" for none.
 int run_to_its_end(Platform& platform, Port& port,
                    const std::function<int(Termination&, ErrorReport&, LinkPort&)>& work,
-                   ErrorReport::WithoutKey without_key = ErrorReport::WithoutKey::SameLine);
+                   ErrorReport::WithoutKey without_key = ErrorReport::WithoutKey::SameLine,
+                   std::string* note = nullptr);
 
 /// Starts the session `request` asks for (refused: told on standard error,
 /// PlatformFailure), wires the termination, the error report and the
 /// LinkPort, and runs `work` (run_to_its_end). Every end then goes the
 /// same way: every file closed, the session finished (the terminal
-/// restored, the lines low, the save file and the trace kept); a run that
+/// restored, the lines low, the save file and the trace kept), then the
+/// work's note on standard error ("<program>: NOTE"); a run that
 /// completed without all it was asked to keep gives PlatformFailure, and a
 /// signal that came meanwhile decides the status (exit_status_after).
 int run_session(const SessionRequest& request, const std::function<int(SessionRun&)>& work,
