@@ -203,12 +203,8 @@ TEST(Calibration, TheRunQueueWaitIsTheSecondNumberOfTheSchedstat) {
     const char* text;
     std::int64_t waited_ns;
   } cases[] = {
-      {"1219326 146144 2\n", 146144},
-      {"98765432100 0 17\n", 0},
-      {"1219326", -1},
-      {"1219326  146144 2\n", -1},
-      {"x 146144 2\n", -1},
-      {"", -1},
+      {"1219326 146144 2\n", 146144}, {"98765432100 0 17\n", 0}, {"1219326", -1},
+      {"1219326  146144 2\n", -1},    {"x 146144 2\n", -1},      {"", -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(waited_from_schedstat(c.text), c.waited_ns) << c.text;
