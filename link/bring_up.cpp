@@ -24,6 +24,15 @@ std::int64_t attempt_pause(std::int32_t ips_count) {
   return static_cast<std::int64_t>(counter);  // one per step, from 0
 }
 
+std::int64_t attempt_pause_units(std::int32_t ips_count) {
+  const auto limit = static_cast<std::int32_t>(static_cast<std::uint32_t>(ips_count) *
+                                               static_cast<std::uint32_t>(kPauseFactor));
+  const std::int64_t steps = limit < 0 ? 0 : std::int64_t{limit} + 1;
+  const std::int64_t unit_steps = DelayUnit::steps_for(ips_count);
+  if (unit_steps <= 0) return steps;
+  return (steps + unit_steps / 2) / unit_steps;
+}
+
 BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUpSteps& steps) {
   steps.starting();
   link.drive(kInitialData);
@@ -45,7 +54,11 @@ BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUp
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
     steps.attempt_starting(attempt);
     link.lone_pulse();
-    attempt_pause(delay.ips_count());
+    if (link.in_simulated_time()) {
+      link.wait_units(attempt_pause_units(delay.ips_count()));
+    } else {
+      attempt_pause(delay.ips_count());
+    }
     delay.check_point();
     if (steps.abort_wanted()) return BringUpOutcome::Aborted;
     if (link.exchange_byte(kRequest) == kExpectedReply) return BringUpOutcome::Linked;

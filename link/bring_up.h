@@ -61,4 +61,9 @@ BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUp
 /// steps. Returns the steps taken.
 std::int64_t attempt_pause(std::int32_t ips_count);
 
+/// The attempt pause in delay units, for a device in simulated time: its
+/// 2 x ips_count + 1 steps over the steps of one unit (about 3000 whatever
+/// the count), rounded to the nearest unit.
+std::int64_t attempt_pause_units(std::int32_t ips_count);
+
 }  // namespace lpt

@@ -26,4 +26,9 @@ void LinkPort::play(const Waveform& waveform, std::int64_t unit_ns,
   if (Status failed = adapter_.play(waveform, unit_ns, samples)) failures_.report(*failed);
 }
 
+void LinkPort::pass_units(std::int64_t units) {
+  ensure_open();
+  if (Status failed = adapter_.pass_units(units)) failures_.report(*failed);
+}
+
 }  // namespace lpt

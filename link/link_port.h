@@ -30,6 +30,13 @@ class LinkPort {
   /// write_data does.
   void play(const Waveform& waveform, std::int64_t unit_ns, std::span<std::uint8_t> samples);
 
+  /// True when the adapter's device lives in simulated time
+  /// (Port::lives_in_simulated_time).
+  bool lives_in_simulated_time() const { return adapter_.lives_in_simulated_time(); }
+  /// Lets `units` delay units pass in the device's simulated time
+  /// (Port::pass_units). Ends the run as write_data does.
+  void pass_units(std::int64_t units);
+
   /// Tells the adapter the measured delay unit (Port::unit_measured).
   void unit_measured(std::int64_t unit_ns) { adapter_.unit_measured(unit_ns); }
 
