@@ -151,6 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (const auto* ftdi = std::get_if<lpt::FtdiSetting>(&setting.adapter)) {
     FUZZ_REQUIRE(text == "ftdi" || text.starts_with("ftdi:"));
     check_ftdi_options(ftdi->options);
+  } else if (const auto* avr = std::get_if<lpt::AvrSetting>(&setting.adapter)) {
+    FUZZ_REQUIRE(text.starts_with("avr:"));
+    FUZZ_REQUIRE(!avr->options.firmware_path.empty());
+    FUZZ_REQUIRE(avr->options.cycles_per_unit >= 1 &&
+                 avr->options.cycles_per_unit <= lpt::kMaxAvrCyclesPerUnit);
+    FUZZ_REQUIRE(avr->options.phase >= 0 && avr->options.phase <= 7);
   } else {
     FUZZ_REQUIRE(text.starts_with("gpio:"));
     check_gpio_options(std::get<lpt::GpioSetting>(setting.adapter).options);

@@ -29,11 +29,16 @@ Result<PortSetting> parse_port_setting(const char* port, const char* trace) {
     Result<FtdiOptions> options = parse_ftdi_options(text == "ftdi" ? "" : text.substr(5));
     if (!options.ok()) return options.error();
     setting.adapter = FtdiSetting{options.value()};
+  } else if (text.starts_with("avr:")) {
+    Result<AvrOptions> options = parse_avr_options(text.substr(4));
+    if (!options.ok()) return options.error();
+    setting.adapter = AvrSetting{options.value()};
   } else {
     return bad_setting("LPTSEND_PORT='" + setting.text +
                        "': use a ppdev device such as /dev/parport0, io:0xBASE (for example "
                        "io:0x378), gpio:CHIP:OUT,CLOCK,IN (for example "
-                       "gpio:gpiochip0:GPIO17,GPIO27,GPIO22), ftdi[:OPTIONS] or sim");
+                       "gpio:gpiochip0:GPIO17,GPIO27,GPIO22), ftdi[:OPTIONS], "
+                       "avr:FIRMWARE.elf[,OPTIONS] or sim");
   }
   return setting;
 }

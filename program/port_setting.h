@@ -8,6 +8,7 @@
 
 #include "device/sim_options.h"
 #include "platform/error.h"
+#include "platform/linux/avr/avr_options.h"
 #include "platform/linux/ftdi_options.h"
 #include "platform/linux/gpio_options.h"
 
@@ -40,8 +41,15 @@ struct FtdiSetting {
   FtdiOptions options;
 };
 
+/// An AVR firmware run in simavr: "avr:FIRMWARE.elf[,OPTIONS]".
+struct AvrSetting {
+  AvrOptions options;
+};
+
 struct PortSetting {
-  std::variant<PpdevSetting, DirectIoSetting, SimulatedSetting, GpioSetting, FtdiSetting> adapter;
+  std::variant<PpdevSetting, DirectIoSetting, SimulatedSetting, GpioSetting, FtdiSetting,
+               AvrSetting>
+      adapter;
   /// LPTSEND_PORT as given; "" when unset or empty.
   std::string text;
   /// LPTSEND_TRACE; "" for no trace.
@@ -55,7 +63,8 @@ struct PortSetting {
 /// Reads the settings: `port` unset or empty gives the default ppdev
 /// device; "/..." a ppdev device; "io:0xBASE" direct I/O; "sim" or
 /// "sim:OPTIONS" the simulated device; "gpio:CHIP:OUT,CLOCK,IN[,...]" GPIO
-/// lines; "ftdi" or "ftdi:OPTIONS" an FTDI chip. Anything else, a bad base
+/// lines; "ftdi" or "ftdi:OPTIONS" an FTDI chip; "avr:FIRMWARE.elf[,...]"
+/// a firmware in simavr. Anything else, a bad base
 /// address, a bad simulated-device or FTDI option or a malformed GPIO setting
 /// is refused with a message that names the setting and lists what is
 /// accepted. `trace` may be null.

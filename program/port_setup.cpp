@@ -1,6 +1,7 @@
 #include "program/port_setup.h"
 
 #include "device/simulated_port.h"
+#include "platform/linux/avr/avr_port.h"
 #include "platform/linux/ftdi_port.h"
 #include "platform/linux/gpio_port.h"
 #include "platform/linux/io_port.h"
@@ -39,6 +40,14 @@ struct AdapterMaker {
   }
   Result<std::unique_ptr<Port>> operator()(const FtdiSetting& ftdi) const {
     return make_ftdi_port(ftdi.options, setting.text);
+  }
+  Result<std::unique_ptr<Port>> operator()(const AvrSetting& avr) const {
+    std::unique_ptr<ByteFile> save;
+    if (!avr.options.save_path.empty()) {
+      save = std::make_unique<SaveFile>(avr.options.save_path, context.guard, context.signals);
+    }
+    return std::unique_ptr<Port>(
+        std::make_unique<AvrPort>(avr.options, setting.text, std::move(save)));
   }
 };
 
