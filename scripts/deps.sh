@@ -21,7 +21,10 @@ ensure_packages() {
 }
 
 # libftdi1-dev: the FTDI adapter (LPTSEND_PORT=ftdi); without it the build refuses ftdi:.
-BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev libftdi1-dev groff-base python3)
+# libsimavr-dev, libelf-dev: the co-simulation adapter (LPTSEND_PORT=avr:, GPL-3: see
+# LICENSE); gcc-avr, avr-libc, binutils-avr build the reference firmware its tests run.
+AVR_PACKAGES=(gcc-avr avr-libc binutils-avr simavr libsimavr-dev libelf-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev libftdi1-dev groff-base python3 "${AVR_PACKAGES[@]}")
 # scripts/test's format check.
 CHECK_PACKAGES=(clang-format git)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
