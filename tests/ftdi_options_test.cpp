@@ -140,7 +140,8 @@ TEST(FtdiOptions, RefusalsNameTheSettingAndWhatIsWrong) {
 TEST(FtdiOptions, AnUnknownPortSettingNamesFtdiAmongTheChoices) {
   Result<PortSetting> setting = parse_port_setting("usb:FT1", nullptr);
   ASSERT_FALSE(setting.ok());
-  EXPECT_NE(setting.error().location.find("ftdi[:OPTIONS] or sim"), std::string::npos)
+  EXPECT_NE(setting.error().location.find("ftdi[:OPTIONS], avr:FIRMWARE.elf[,OPTIONS] or sim"),
+            std::string::npos)
       << setting.error().location;
 }
 
