@@ -5,6 +5,7 @@
 #include <sim_irq.h>
 
 #include <cstdarg>
+#include <cstdlib>
 
 #include "platform/linux/avr/avr_core.h"
 
@@ -115,6 +116,10 @@ Result<std::unique_ptr<AvrCore>> make_avr_core(const std::string& elf_path, Byte
   avr->sleep = &no_sleep;
   firmware.frequency = static_cast<std::uint32_t>(AvrCore::kFrequencyHz);
   avr_load_firmware(avr, &firmware);
+  // Copied into the core; the rest of what the reader allocated (its symbol
+  // table) simavr may still point to.
+  std::free(firmware.flash);
+  std::free(firmware.eeprom);
   avr->frequency = static_cast<std::uint32_t>(AvrCore::kFrequencyHz);
   // The UART's bytes go to the sink alone, never to this program's output.
   std::uint32_t flags = 0;
