@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "device/sim_options.h"
-#include "platform/linux/disk_files.h"
-#include "platform/linux/system_clock.h"
+#include "platform/linux/files/disk_files.h"
+#include "platform/linux/system/system_clock.h"
 #include "upload/bring_up_screen.h"
 #include "upload/main_sequence.h"
 #include "upload/transfer.h"
@@ -51,7 +51,13 @@ UploadRig::UploadRig(const std::string& path, std::int32_t ips_count, bool count
       new UploadRun{*platform_, *link_, delay, *termination_, *errors_, path});
 }
 
-UploadRig::~UploadRig() { device_->release(); }
+UploadRig::~UploadRig() {
+  // A figure taken on a device that could not be given back is suspect.
+  if (Status released = device_->release(); !released.ok()) {
+    std::fprintf(stderr, "upload rig: releasing the simulated device: %s\n",
+                 released.error().message.c_str());
+  }
+}
 
 ExitStatus UploadRig::run_upload() {
   return until_run_ends([&] { lpt::run_upload(*run_); });
@@ -60,8 +66,8 @@ ExitStatus UploadRig::run_upload() {
 void UploadRig::bring_up() { bring_up_on_screen(*run_); }
 
 void UploadRig::open_for_transfer() {
-  if (Status failed = files_->open_binary(run_->command_tail)) {
-    std::fprintf(stderr, "lptsend-bench: %s\n", failed->location.c_str());
+  if (Status failed = files_->open_binary(run_->command_tail); !failed.ok()) {
+    std::fprintf(stderr, "lptsend-bench: %s\n", failed.error().message.c_str());
     std::abort();
   }
 }

@@ -48,7 +48,7 @@ struct SimOptions {
 /// flip-received-at=K:B (B 0..7, 0 when left out), silent-at=K (K a whole
 /// number from 0), save=PATH (PATH may not contain a comma). "" gives the defaults; a later option
 /// overrides an earlier one of the same name. An unknown, empty or
-/// malformed option is a PlatformError (BadFileName) whose location names
+/// malformed option is a PlatformError (BadFileName) whose message names
 /// the setting and the option.
 Result<SimOptions> parse_sim_options(std::string_view text);
 

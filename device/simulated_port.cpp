@@ -11,15 +11,15 @@ SimulatedPort::SimulatedPort(const SimOptions& options, std::string description,
       description_(std::move(description)) {}
 
 Status SimulatedPort::open() {
-  if (opened_ || !record_) return std::nullopt;
+  if (opened_ || !record_) return {};
   Status failed = record_->open();
-  opened_ = !failed;
+  opened_ = failed.ok();
   return failed;
 }
 
 Status SimulatedPort::write_data(std::uint8_t value) {
   device_.write_data(value);
-  return record_ ? record_->take_failure() : std::nullopt;
+  return record_ ? record_->take_failure() : Status{};
 }
 
 Status SimulatedPort::release() {
@@ -29,7 +29,7 @@ Status SimulatedPort::release() {
         stderr, "lptsend: wire-rule breaches seen by the simulated device: %lld, the first: %s\n",
         static_cast<long long>(device_.breach_count()), device_.breaches().front().c_str());
   }
-  return record_ ? record_->finish() : std::nullopt;
+  return record_ ? record_->finish() : Status{};
 }
 
 }  // namespace lpt

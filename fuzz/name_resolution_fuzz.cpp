@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/linux/case_insensitive_path.h"
-#include "platform/linux/read_only_open.h"
+#include "platform/linux/files/case_insensitive_path.h"
+#include "platform/linux/files/read_only_open.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ void check_resolution(const std::string& given) {
 void check_open(const Tree& t, const std::string& given) {
   lpt::Result<lpt::ReadOnlyFile> opened = lpt::open_read_only(given);
   if (!opened.ok()) {
-    FUZZ_REQUIRE(!opened.error().location.empty());
+    FUZZ_REQUIRE(!opened.error().message.empty());
     return;
   }
   lpt::ReadOnlyFile& file = opened.value();

@@ -25,15 +25,15 @@
 
 #include "device/sim_options.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/linux/direct_io_port.h"
-#include "platform/linux/ftdi_options.h"
+#include "platform/linux/ftdi/ftdi_options.h"
+#include "platform/linux/io/direct_io_port.h"
 #include "program/port_setting.h"
 
 namespace {
 
 void check_refusal(const lpt::PlatformError& error, std::string_view named) {
   FUZZ_REQUIRE(error.code == lpt::ErrorCode::BadFileName);
-  FUZZ_REQUIRE(error.location.find(named) != std::string::npos);
+  FUZZ_REQUIRE(error.message.find(named) != std::string::npos);
 }
 
 std::string written_out(const lpt::SimOptions& options) {

@@ -5,12 +5,12 @@ namespace lpt {
 void LinkPort::ensure_open() {
   if (opened_) return;
   opened_ = true;
-  if (Status failed = adapter_.open()) failures_.report(*failed);
+  if (Status failed = adapter_.open(); !failed.ok()) failures_.report(failed.error());
 }
 
 void LinkPort::write_data(std::uint8_t value) {
   ensure_open();
-  if (Status failed = adapter_.write_data(value)) failures_.report(*failed);
+  if (Status failed = adapter_.write_data(value); !failed.ok()) failures_.report(failed.error());
 }
 
 std::uint8_t LinkPort::read_status() {
@@ -23,12 +23,13 @@ std::uint8_t LinkPort::read_status() {
 void LinkPort::play(const Waveform& waveform, std::int64_t unit_ns,
                     std::span<std::uint8_t> samples) {
   ensure_open();
-  if (Status failed = adapter_.play(waveform, unit_ns, samples)) failures_.report(*failed);
+  if (Status failed = adapter_.play(waveform, unit_ns, samples); !failed.ok())
+    failures_.report(failed.error());
 }
 
 void LinkPort::pass_units(std::int64_t units) {
   ensure_open();
-  if (Status failed = adapter_.pass_units(units)) failures_.report(*failed);
+  if (Status failed = adapter_.pass_units(units); !failed.ok()) failures_.report(failed.error());
 }
 
 }  // namespace lpt

@@ -50,8 +50,8 @@ const char* error_label(const PlatformError& error) {
   return error.label != nullptr ? error.label : error_message(error.code);
 }
 
-PlatformError bad_setting(std::string location) {
-  return PlatformError{ErrorCode::BadFileName, std::move(location), "Bad port setting"};
+PlatformError bad_setting(std::string message) {
+  return PlatformError{ErrorCode::BadFileName, std::move(message), "Bad port setting"};
 }
 
 PlatformError errno_error(int errno_value, const std::string& what) {

@@ -2,7 +2,7 @@
 // Failures of platform operations, as values.
 //
 // Every failure carries one of the classic error numbers below (the ones the
-// screen shows) and a location: which operation failed on which file or port,
+// screen shows) and a message: which operation failed on which file or port,
 // with the system's own reason, e.g. "reading DATA.BIN: Input/output error".
 
 #include <optional>
@@ -33,7 +33,7 @@ const char* error_message(ErrorCode code);
 struct PlatformError {
   ErrorCode code;
   /// Operation, object and reason; never empty.
-  std::string location;
+  std::string message;
   /// What the error report calls it, when error_message(code) would say the
   /// wrong thing (a port setting is no file name); null: that message.
   const char* label = nullptr;
@@ -44,7 +44,7 @@ const char* error_label(const PlatformError& error);
 
 /// A PlatformError for a setting the user gave (LPTSEND_PORT and the like):
 /// number 64, shown as "Bad port setting".
-PlatformError bad_setting(std::string location);
+PlatformError bad_setting(std::string message);
 
 /// Maps an errno value from a file operation to the error number the
 /// original system would have raised for it.
@@ -54,12 +54,27 @@ ErrorCode error_code_for_errno(int errno_value);
 /// object ("opening DATA.BIN"); the reason is strerror(errno_value).
 PlatformError errno_error(int errno_value, const std::string& what);
 
-/// Success or a PlatformError.
-using Status = std::optional<PlatformError>;
+/// Success or the PlatformError that prevented it. `Status{}` (or `return {};`)
+/// is success; a PlatformError converts to a failed Status. There is no
+/// conversion to bool: ask `ok()`.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  Status(PlatformError error) : error_(std::move(error)) {}
+
+  static Status success() { return {}; }
+
+  bool ok() const { return !error_.has_value(); }
+  /// The failure; only when !ok() (otherwise throws std::bad_optional_access).
+  const PlatformError& error() const { return error_.value(); }
+
+ private:
+  std::optional<PlatformError> error_;
+};
 
 /// A value or the PlatformError that prevented it.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::move(value)) {}
   Result(PlatformError error) : state_(std::move(error)) {}

@@ -30,7 +30,7 @@ class Files {
   /// Closes every open file; the file number can be opened again.
   virtual Status close_all() = 0;
   /// The name of the open file as the operator gave it ("" if none), for
-  /// error locations.
+  /// error messages.
   virtual std::string open_name() const = 0;
 };
 

@@ -84,7 +84,7 @@ class Port {
   /// end (the simulated device's save file, a signal trace): the run then
   /// did not do all it was asked. Later calls return nothing.
   virtual Status release() = 0;
-  /// What is being driven, for screens and error locations ("/dev/parport0").
+  /// What is being driven, for screens and error messages ("/dev/parport0").
   virtual std::string describe() const = 0;
 };
 

@@ -5,7 +5,7 @@
 #include "link/delay.h"
 #include "link/exchange.h"
 #include "link/link_port.h"
-#include "platform/linux/system_signal_checks.h"
+#include "platform/linux/signals/system_signal_checks.h"
 #include "program/system_session.h"
 #include "upload/command_tail.h"
 #include "upload/main_sequence.h"
@@ -71,7 +71,7 @@ int run_lptsend_program(int argc, char** argv) {
   // still decides the status.
   const Status released = started->finish();
   started.reset();
-  if (released && status == static_cast<int>(ExitStatus::Completed)) {
+  if (!released.ok() && status == static_cast<int>(ExitStatus::Completed)) {
     status = static_cast<int>(ExitStatus::PlatformFailure);
   }
   return exit_status_after(status);

@@ -7,7 +7,7 @@
 
 #include "link/delay.h"
 #include "platform/console/cp437.h"
-#include "platform/linux/system_signal_checks.h"
+#include "platform/linux/signals/system_signal_checks.h"
 #include "program/probe_loopback.h"
 #include "program/probe_screen.h"
 #include "program/system_session.h"
@@ -199,7 +199,7 @@ int run_probe_program(int argc, char** argv) {
   // fails the run.
   const Status released = started->finish();
   started.reset();
-  if (released && status == static_cast<int>(ExitStatus::Completed)) {
+  if (!released.ok() && status == static_cast<int>(ExitStatus::Completed)) {
     status = static_cast<int>(ExitStatus::PlatformFailure);
   }
   return exit_status_after(status);

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/case_insensitive_path.h"
-#include "platform/linux/disk_files.h"
-#include "platform/linux/emergency.h"
-#include "platform/linux/privileges.h"
-#include "platform/linux/system_clock.h"
-#include "platform/linux/system_terminal.h"
+#include "platform/linux/files/case_insensitive_path.h"
+#include "platform/linux/files/disk_files.h"
+#include "platform/linux/signals/emergency.h"
+#include "platform/linux/system/privileges.h"
+#include "platform/linux/system/system_clock.h"
+#include "platform/linux/terminal/system_terminal.h"
 #include "program/port_setting.h"
 #include "program/port_setup.h"
 #include "program/unit_setting.h"
@@ -28,7 +28,7 @@ class RefusedPort final : public Port {
   Status open() override { return refusal_; }
   Status write_data(std::uint8_t) override { return refusal_; }
   Result<std::uint8_t> read_status() override { return refusal_; }
-  Status release() override { return std::nullopt; }
+  Status release() override { return {}; }
   std::string describe() const override { return name_; }
 
  private:
@@ -93,15 +93,15 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
     // Only ioperm may use the privilege, so such a port is taken now; every
     // other port is opened later, as the user.
     if (privileged && setting.value().opens_with_privilege()) {
-      if (Status refused = session->port_->open()) {
-        session->port_ = std::make_unique<RefusedPort>(*refused, session->port_name_);
+      if (Status refused = session->port_->open(); !refused.ok()) {
+        session->port_ = std::make_unique<RefusedPort>(refused.error(), session->port_name_);
       }
     }
   } else {
     session->port_name_ = port_text && *port_text ? port_text : "the default port";
     session->port_ = std::make_unique<RefusedPort>(made.error(), session->port_name_);
   }
-  if (Status failed = give_up_set_id_privilege(*identity)) return *failed;
+  if (Status failed = give_up_set_id_privilege(*identity); !failed.ok()) return failed.error();
 
   session->files_ = make_disk_files(request.typed_name);
   Result<std::unique_ptr<Console>> console = make_system_console(session->signals_);
@@ -123,7 +123,7 @@ std::unique_ptr<SystemSession> SystemSession::start_or_explain(const SessionRequ
   Result<std::unique_ptr<SystemSession>> started = start(request);
   if (started.ok()) return std::move(started.value());
   std::fprintf(stderr, "%s: %s (%s)\n", request.program, error_label(started.error()),
-               started.error().location.c_str());
+               started.error().message.c_str());
   return nullptr;
 }
 
@@ -131,11 +131,12 @@ Status SystemSession::finish() {
   platform_.reset();
   keyboard_.reset();
   console_.reset();
-  if (!port_) return std::nullopt;
+  if (!port_) return {};
   Status failed = port_->release();
   port_.reset();
-  if (failed) {
-    std::fprintf(stderr, "%s: %s (%s)\n", program_, error_label(*failed), failed->location.c_str());
+  if (!failed.ok()) {
+    std::fprintf(stderr, "%s: %s (%s)\n", program_, error_label(failed.error()),
+                 failed.error().message.c_str());
   }
   return failed;
 }

@@ -11,8 +11,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "platform/linux/output_guard.h"
-#include "platform/linux/system_signal_checks.h"
+#include "platform/linux/files/output_guard.h"
+#include "platform/linux/signals/system_signal_checks.h"
 #include "platform/platform.h"
 #include "platform/port.h"
 #include "program/port_setting.h"
@@ -49,14 +49,14 @@ class SystemSession {
   /// be given up (the program must then stop without doing anything) or the
   /// terminal's clean-up could not be prepared.
   static Result<std::unique_ptr<SystemSession>> start(const SessionRequest& request = {});
-  /// start(), or, when it fails, "<program>: <message> (<location>)" on
+  /// start(), or, when it fails, "<program>: <label> (<message>)" on
   /// standard error and nullptr: the program then ends with status 5.
   static std::unique_ptr<SystemSession> start_or_explain(const SessionRequest& request = {});
   /// Restores the terminal, then gives the adapter back (lines low), once:
   /// what is told on standard error from then on stands below the
   /// program's last line, not on the shell's. A failure of the release (a
   /// save file or trace not written to the end) is told there, as
-  /// "<program>: <message> (<location>)", and returned.
+  /// "<program>: <label> (<message>)", and returned.
   Status finish();
   /// finish(), when it has not been called.
   ~SystemSession();

@@ -20,7 +20,8 @@
 #include "device/simulated_port.h"
 #include "fakes/fake_port.h"
 #include "fakes/rig.h"
-#include "platform/linux/save_file.h"
+#include "fakes/status_check.h"
+#include "platform/linux/files/save_file.h"
 #include "upload/main_sequence.h"
 
 namespace lpt {
@@ -129,7 +130,7 @@ class CableFaultTest : public ::testing::Test {
     SCOPED_TRACE(std::to_string(c.file_size) + "-byte file, sim:" + c.faults);
     const std::string save_path = (dir_ / ("saved-" + std::to_string(number) + ".bin")).string();
     Result<SimOptions> options = parse_sim_options(c.faults);
-    ASSERT_TRUE(options.ok()) << options.error().location;
+    ASSERT_TRUE(options.ok()) << options.error().message;
     SimulatedPort device_port(options.value(), "sim", std::make_unique<SaveFile>(save_path));
 
     // Eight status reads per exchange, and nothing else of a run reads it.
@@ -140,7 +141,7 @@ class CableFaultTest : public ::testing::Test {
     rig.files.add("F.BIN", file);
 
     const ExitStatus status = rig.run([&] { run_upload(rig.run_context); });
-    wire.release();
+    EXPECT_TRUE(succeeded(wire.release()));
 
     EXPECT_EQ(status, c.status);
     const std::vector<std::string>& lines = rig.console.lines();
@@ -270,14 +271,14 @@ TEST_F(CableFaultTest, DeviceGoneSilentIsCaughtAtItsFirstComparedReplyThatIsNotZ
 
 TEST(SimulatedPortBreaches, ABrokenWireRuleIsRecordedAndToldOnceAtRelease) {
   SimulatedPort backend({}, "sim");
-  ASSERT_FALSE(backend.open());
-  ASSERT_FALSE(backend.write_data(0x00));
-  ASSERT_FALSE(backend.write_data(0x03));  // the clock rises with data out
+  ASSERT_TRUE(succeeded(backend.open()));
+  ASSERT_TRUE(succeeded(backend.write_data(0x00)));
+  ASSERT_TRUE(succeeded(backend.write_data(0x03)));  // the clock rises with data out
 
   EXPECT_EQ(backend.device().breach_count(), 1);
   ::testing::internal::CaptureStderr();
-  backend.release();
-  backend.release();
+  EXPECT_TRUE(succeeded(backend.release()));
+  EXPECT_TRUE(succeeded(backend.release()));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "lptsend: wire-rule breaches seen by the simulated device: 1, the first: "
             "write 2 (0x03 after 0x00): the clock changed together with other data bits\n");

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/linux/io_port.h"
+#include "platform/linux/io/io_port.h"
 #include "program/port_setting.h"
 #include "program/port_setup.h"
 
@@ -22,7 +22,7 @@ Result<std::unique_ptr<Port>> port_of(const char* port, const char* trace) {
 void expect_port(const char* port, const char* trace, const std::string& described) {
   SCOPED_TRACE(described);
   Result<std::unique_ptr<Port>> made = port_of(port, trace);
-  ASSERT_TRUE(made.ok()) << made.error().location;
+  ASSERT_TRUE(made.ok()) << made.error().message;
   EXPECT_EQ(made.value()->describe(), described);
 }
 
@@ -30,7 +30,7 @@ void expect_port(const char* port, const char* trace, const std::string& describ
 void expect_refused(const char* port, const std::string& says) {
   Result<std::unique_ptr<Port>> made = port_of(port, "/tmp/never-opened.vcd");
   ASSERT_FALSE(made.ok()) << port;
-  EXPECT_NE(made.error().location.find(says), std::string::npos) << made.error().location;
+  EXPECT_NE(made.error().message.find(says), std::string::npos) << made.error().message;
   EXPECT_STREQ(error_label(made.error()), "Bad port setting") << "no file name: " << port;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 ProbeWiring wiring_of(const char* setting) {
   Result<GpioOptions> options = parse_gpio_options(setting);
-  EXPECT_TRUE(options.ok()) << options.error().location;
+  EXPECT_TRUE(options.ok()) << options.error().message;
   return gpio_wiring(options.value());
 }
 
@@ -65,7 +65,7 @@ TEST(ProbeFtdiRows, NameTheChipsBitsOnThePortsBus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     Result<FtdiOptions> options = parse_ftdi_options(c.options);
-    ASSERT_TRUE(options.ok()) << options.error().location;
+    ASSERT_TRUE(options.ok()) << options.error().message;
     const ProbeWiring wiring = ftdi_wiring(options.value());
     EXPECT_EQ(probe_input_rows(0x20, wiring), c.inputs);
     EXPECT_EQ(probe_output_rows(0x01, wiring), c.outputs);

@@ -9,8 +9,9 @@
 #include "fakes/fake_console.h"
 #include "fakes/fake_ftdi_chip.h"
 #include "fakes/reporting_fakes.h"
+#include "fakes/status_check.h"
 #include "link/link_port.h"
-#include "platform/linux/ftdi_port.h"
+#include "platform/linux/ftdi/ftdi_port.h"
 #include "program/probe_loopback.h"
 #include "program/probe_program.h"
 
@@ -133,7 +134,7 @@ TEST(ProbeLoopback, TheProbeOverFtdiShowsTheCheckAndKeyLRepeatsIt) {
       EXPECT_TRUE(shows(rig.console, "L = loopback check"));
       EXPECT_TRUE(shows(rig.console, "bit 2 (ADBUS2/RTS#)  data in"));
     }
-    EXPECT_FALSE(adapter->release());
+    EXPECT_TRUE(succeeded(adapter->release()));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "device/simulated_port.h"
 #include "fakes/fake_port.h"
 #include "fakes/reporting_fakes.h"
+#include "fakes/status_check.h"
 #include "link/link_port.h"
 #include "program/port_setting.h"
 #include "program/port_setup.h"
@@ -36,10 +37,10 @@ struct ProbeRun : testing::ReportingFakes {
     services.delay_unit_line = delay_unit_line;
     try {
       ExitStatus status = run_probe(services);
-      backend.release();
+      EXPECT_TRUE(succeeded(backend.release()));
       return status;
     } catch (const RunEnded& ended) {
-      backend.release();
+      EXPECT_TRUE(succeeded(backend.release()));
       return static_cast<ExitStatus>(ended.status);
     }
   }
@@ -247,11 +248,11 @@ TEST(ProbeProgram, TheSimulatedDeviceHoldsOnlyTheLinkToTheLinksWireRules) {
     ASSERT_TRUE(setting.ok());
     Result<std::unique_ptr<Port>> port = make_port(setting.value(), {.user = user});
     ASSERT_TRUE(port.ok());
-    ASSERT_FALSE(port.value()->open());
-    ASSERT_FALSE(port.value()->write_data(0x03));
-    ASSERT_FALSE(port.value()->write_data(0x00));
+    ASSERT_TRUE(succeeded(port.value()->open()));
+    ASSERT_TRUE(succeeded(port.value()->write_data(0x03)));
+    ASSERT_TRUE(succeeded(port.value()->write_data(0x00)));
     ::testing::internal::CaptureStderr();
-    port.value()->release();
+    EXPECT_TRUE(succeeded(port.value()->release()));
     const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(told.empty(), user == PortUser::Probe) << told;
   }

@@ -35,7 +35,7 @@ TEST(SimOptions, AcceptedTextsSetTheirFields) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const Result<SimOptions> parsed = parse_sim_options(c.text);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().location;
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
     EXPECT_EQ(parsed.value().phase, c.phase);
     EXPECT_EQ(parsed.value().line, c.line);
     EXPECT_EQ(parsed.value().bad_reply_at, c.bad_reply_at);
@@ -62,7 +62,7 @@ TEST(SimOptions, TheNewerFaultsSetTheirFields) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const Result<SimOptions> parsed = parse_sim_options(c.text);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().location;
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
     EXPECT_EQ(parsed.value().flip_received_at, c.flip_received_at);
     EXPECT_EQ(parsed.value().silent_at, c.silent_at);
   }
@@ -107,7 +107,7 @@ TEST(SimOptions, RefusedTextsNameTheOption) {
     const Result<SimOptions> parsed = parse_sim_options(c.text);
     ASSERT_FALSE(parsed.ok());
     EXPECT_EQ(parsed.error().code, ErrorCode::BadFileName);
-    EXPECT_EQ(parsed.error().location,
+    EXPECT_EQ(parsed.error().message,
               "LPTSEND_PORT=sim:" + std::string(c.text) + ": " + c.complaint +
                   " (known: phase=0..7, line=silent|stuck, bad-reply-at=K, miss-pulse-at=K, "
                   "flip-received-at=K[:B], silent-at=K, save=PATH)");

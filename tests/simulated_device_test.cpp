@@ -9,6 +9,7 @@
 #include "device/simulated_device.h"
 #include "fakes/rig.h"
 #include "fakes/simulated_cable.h"
+#include "fakes/status_check.h"
 #include "platform/console/text.h"
 #include "platform/port.h"
 #include "upload/bring_up_screen.h"
@@ -236,7 +237,7 @@ TEST(SimulatedDevice, TransferOfAFileChecksTheDevicesRepliesAndTheDeviceKeepsThe
     options.miss_pulse_at = c.miss_pulse_at;
     SimRig sim(options);
     sim.rig.files.add("DATA.BIN", file);
-    ASSERT_FALSE(sim.rig.files.open_binary("DATA.BIN"));
+    ASSERT_TRUE(succeeded(sim.rig.files.open_binary("DATA.BIN")));
     ASSERT_TRUE(sim.bring_up());
 
     EXPECT_EQ(sim.rig.run([&] { transfer_file(sim.rig.run_context); }), c.status);

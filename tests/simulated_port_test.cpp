@@ -13,8 +13,9 @@
 #include "device/simulated_port.h"
 #include "fakes/fake_port.h"
 #include "fakes/rig.h"
-#include "platform/linux/emergency.h"
-#include "platform/linux/save_file.h"
+#include "fakes/status_check.h"
+#include "platform/linux/files/save_file.h"
+#include "platform/linux/signals/emergency.h"
 #include "program/port_setup.h"
 #include "upload/bring_up_screen.h"
 
@@ -62,10 +63,10 @@ class SaveFileTest : public ::testing::Test {
 TEST_F(SaveFileTest, ReleaseWritesEveryByteReceivedOnceLinkedExactlyOnce) {
   const std::string saved = path("got.bin");
   Result<std::unique_ptr<Port>> made = sim_port("phase=4,save=" + saved);
-  ASSERT_TRUE(made.ok()) << made.error().location;
+  ASSERT_TRUE(made.ok()) << made.error().message;
   Port& backend = *made.value();
   EXPECT_EQ(backend.describe(), "sim:phase=4,save=" + saved);
-  ASSERT_FALSE(backend.open());
+  ASSERT_TRUE(succeeded(backend.open()));
   EXPECT_TRUE(std::filesystem::exists(saved));
 
   Rig rig(backend);
@@ -77,48 +78,49 @@ TEST_F(SaveFileTest, ReleaseWritesEveryByteReceivedOnceLinkedExactlyOnce) {
   // Only whole chunks are written while the run goes on.
   EXPECT_EQ(std::filesystem::file_size(saved), SaveFile::kChunkBytes);
 
-  backend.release();
+  EXPECT_TRUE(succeeded(backend.release()));
   EXPECT_EQ(contents(saved), sent);
-  backend.release();
+  EXPECT_TRUE(succeeded(backend.release()));
   EXPECT_EQ(contents(saved), sent);
 }
 
 TEST_F(SaveFileTest, ReleaseWithoutOpenOrWithoutSaveDoesNothing) {
   Result<std::unique_ptr<Port>> unopened = sim_port("save=" + path("never.bin"));
   ASSERT_TRUE(unopened.ok());
-  unopened.value()->release();
+  EXPECT_TRUE(succeeded(unopened.value()->release()));
   EXPECT_FALSE(std::filesystem::exists(path("never.bin")));
 
   Result<std::unique_ptr<Port>> plain = sim_port("");
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(plain.value()->describe(), "sim");
-  EXPECT_FALSE(plain.value()->open());
-  plain.value()->release();
+  EXPECT_TRUE(succeeded(plain.value()->open()));
+  EXPECT_TRUE(succeeded(plain.value()->release()));
 }
 
 TEST_F(SaveFileTest, FailuresNameTheOptionOrThePath) {
   Result<std::unique_ptr<Port>> refused = sim_port("phase=3,colour=red");
   ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.error().location.find("unknown option 'colour'"), std::string::npos);
+  EXPECT_NE(refused.error().message.find("unknown option 'colour'"), std::string::npos);
 
   const std::string unreachable = path("no-such-dir/got.bin");
   Result<std::unique_ptr<Port>> made = sim_port("save=" + unreachable);
   ASSERT_TRUE(made.ok());
   const Status failed = made.value()->open();
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->code, ErrorCode::FileNotFound);
-  EXPECT_EQ(failed->location, "creating the simulated device's save file " + unreachable +
-                                  ": No such file or directory. Name a file in a directory that "
-                                  "exists and that you may write (LPTSEND_PORT=sim:...,save=" +
-                                  unreachable + ")");
+  ASSERT_FALSE(succeeded(failed));
+  EXPECT_EQ(failed.error().code, ErrorCode::FileNotFound);
+  EXPECT_EQ(failed.error().message,
+            "creating the simulated device's save file " + unreachable +
+                ": No such file or directory. Name a file in a directory that "
+                "exists and that you may write (LPTSEND_PORT=sim:...,save=" +
+                unreachable + ")");
 }
 
 TEST_F(SaveFileTest, AFailedChunkWriteIsToldOnceByTheWriteThatFlushesItAndNotAtRelease) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   Result<std::unique_ptr<Port>> made = sim_port("save=/dev/full");
-  ASSERT_TRUE(made.ok()) << made.error().location;
+  ASSERT_TRUE(made.ok()) << made.error().message;
   Port& backend = *made.value();
-  ASSERT_FALSE(backend.open());
+  ASSERT_TRUE(succeeded(backend.open()));
 
   testing::FakePort port;
   port.target = &backend;
@@ -148,8 +150,8 @@ TEST_F(SaveFileTest, AFailedChunkWriteIsToldOnceByTheWriteThatFlushesItAndNotAtR
   EXPECT_EQ(failures, told);
 
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(backend.release()) << "told already";
-  EXPECT_FALSE(backend.release());
+  EXPECT_TRUE(succeeded(backend.release())) << "told already";
+  EXPECT_TRUE(succeeded(backend.release()));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -162,7 +164,7 @@ TEST_F(SaveFileTest, TheLastResortOfASecondSignalStillLeavesTheWholeRecord) {
     // No test macros here: the child ends by the signal or by _exit.
     install_signal_handlers();
     SaveFile file(saved);
-    if (file.open()) ::_exit(90);
+    if (!file.open().ok()) ::_exit(90);
     for (std::uint8_t byte : sent) file.take(byte);
     ::raise(SIGTERM);  // only recorded: a run would end at its next check point
     ::raise(SIGTERM);  // the run is stuck: the handler ends it

@@ -6,6 +6,7 @@
 
 #include "fakes/rig.h"
 #include "fakes/scripted_device.h"
+#include "fakes/status_check.h"
 #include "upload/progress.h"
 #include "upload/transfer.h"
 
@@ -34,7 +35,7 @@ TEST(ProgressPercentage, RoundsTheQuotientOnceToSinglePrecision) {
 struct Transfer {
   explicit Transfer(std::vector<std::uint8_t> bytes) : rig(device, "F.BIN") {
     rig.files.add("F.BIN", std::move(bytes));
-    EXPECT_FALSE(rig.files.open_binary("F.BIN"));
+    EXPECT_TRUE(succeeded(rig.files.open_binary("F.BIN")));
   }
   ExitStatus run() {
     return rig.run([&] { transfer_file(rig.run_context); });
@@ -211,7 +212,7 @@ TEST(TransferFile, CountsEveryStepOfFilesPastSinglePrecision) {
   Rig rig(device, "BIG.BIN");
   rig.files.add_generated("BIG.BIN", size,
                           [](std::int64_t p) { return static_cast<std::uint8_t>(p | 1); });
-  ASSERT_FALSE(rig.files.open_binary("BIG.BIN"));
+  ASSERT_TRUE(succeeded(rig.files.open_binary("BIG.BIN")));
   EXPECT_EQ(rig.run([&] { transfer_file(rig.run_context); }), ExitStatus::Completed);
   EXPECT_EQ(device.exchanges, size + 1);
   EXPECT_EQ(last, 0x00);

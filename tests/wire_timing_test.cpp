@@ -14,7 +14,7 @@
 #include "fakes/rig.h"
 #include "fakes/simulated_cable.h"
 #include "link/delay.h"
-#include "platform/linux/system_clock.h"
+#include "platform/linux/system/system_clock.h"
 #include "program/unit_setting.h"
 #include "upload/bring_up_screen.h"
 #include "upload/main_sequence.h"
@@ -240,13 +240,13 @@ TEST(UnitSetting, ALengthWithItsUnitOrARefusalThatSaysWhy) {
     SCOPED_TRACE(c.setting ? c.setting : "(unset)");
     const Result<std::int64_t> parsed = parse_unit_setting(c.setting);
     if (c.says == nullptr) {
-      ASSERT_TRUE(parsed.ok()) << parsed.error().location;
+      ASSERT_TRUE(parsed.ok()) << parsed.error().message;
       EXPECT_EQ(parsed.value(), c.ns);
       continue;
     }
     ASSERT_FALSE(parsed.ok());
-    EXPECT_NE(parsed.error().location.find(c.says), std::string::npos) << parsed.error().location;
-    EXPECT_NE(parsed.error().location.find("LPTSEND_UNIT=25us"), std::string::npos);
+    EXPECT_NE(parsed.error().message.find(c.says), std::string::npos) << parsed.error().message;
+    EXPECT_NE(parsed.error().message.find("LPTSEND_UNIT=25us"), std::string::npos);
     EXPECT_STREQ(error_label(parsed.error()), "Bad delay unit setting");
   }
 }

@@ -34,12 +34,14 @@ void run_upload(UploadRun& run) {
 
   console.print_line("Opening file '" + run.command_tail + "'");
   // The open check: only these two operations are caught.
-  if (Status failed = files.open_input(run.command_tail)) report_open_failure(run, *failed);
-  if (Status failed = files.close_all()) report_open_failure(run, *failed);
+  if (Status failed = files.open_input(run.command_tail); !failed.ok())
+    report_open_failure(run, failed.error());
+  if (Status failed = files.close_all(); !failed.ok()) report_open_failure(run, failed.error());
 
   console.print_line("Uploading file...");
   console.print_line(" 0% completed...");
-  if (Status failed = files.open_binary(run.command_tail)) run.errors.report(*failed);
+  if (Status failed = files.open_binary(run.command_tail); !failed.ok())
+    run.errors.report(failed.error());
   transfer_file(run);
 }
 

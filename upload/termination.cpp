@@ -16,7 +16,7 @@ void ErrorReport::show_and_end(const PlatformError& error) {
   if (console_.cursor_column() != 1) console_.print_line("");
   // Broken at blanks, so that no word is cut at the end of a row.
   for (const std::string& line :
-       lines_broken_at_blanks(std::string(error_label(error)) + " (" + error.location + ")")) {
+       lines_broken_at_blanks(std::string(error_label(error)) + " (" + error.message + ")")) {
     console_.print_line(line);
   }
   console_.print_line("Hit any key to return to system");

@@ -29,7 +29,7 @@ class ErrorReport final : public FailureReport {
   ErrorReport(Console& console, Keyboard& keyboard, Termination& termination)
       : console_(console), keyboard_(keyboard), termination_(termination) {}
 
-  // report(error) writes, on a new line, the message and its location, then
+  // report(error) writes, on a new line, the label and the message, then
   // "Hit any key to return to system", waits for a key unless input or
   // output is redirected, and ends the run with PlatformFailure. The wait is
   // a signal check point, so a signal can end the run there too.

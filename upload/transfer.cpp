@@ -46,7 +46,8 @@ void transfer_file(UploadRun& run) {
   for (std::int64_t step_index = 0; step_index <= upload_size; ++step_index) {
     sequence_number = (sequence_number + 1) & 255;
 
-    if (Status failed = files.read_next_byte(read_buffer)) run.errors.report(*failed);
+    if (Status failed = files.read_next_byte(read_buffer); !failed.ok())
+      run.errors.report(failed.error());
     std::int64_t position = files.file_position();
     // Only the closing exchange may find the end of the file; before it, an
     // end means the file shrank and the byte would be made up.

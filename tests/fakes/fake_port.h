@@ -19,26 +19,26 @@ class FakePort final : public Port {
  public:
   Status open() override {
     ++opens;
-    if (open_error) return open_error;
+    if (open_error) return *open_error;
     if (target != nullptr) {
-      if (Status failed = target->open()) return failed;
+      if (Status failed = target->open(); !failed.ok()) return failed;
     }
     is_open = true;
-    return std::nullopt;
+    return {};
   }
 
   Status write_data(std::uint8_t value) override {
-    if (write_error && writes.size() >= write_error_from) return write_error;
+    if (write_error && writes.size() >= write_error_from) return *write_error;
     if (on_write) on_write(writes.size(), value);
     if (target != nullptr) {
-      if (Status failed = target->write_data(value)) {
+      if (Status failed = target->write_data(value); !failed.ok()) {
         if (!keep_going_after_target_failures) return failed;
-        target_failures.push_back(failed->location);
+        target_failures.push_back(failed.error().message);
       }
     }
     writes.push_back(value);
     data = value;
-    return std::nullopt;
+    return {};
   }
 
   Result<std::uint8_t> read_status() override {
@@ -59,7 +59,7 @@ class FakePort final : public Port {
   /// Recorded; the target is not told (a device model has no time).
   Status pass_units(std::int64_t units) override {
     passed_units.push_back(units);
-    return std::nullopt;
+    return {};
   }
 
   /// Records the waveform and its unit, then plays it on this port itself,
@@ -71,21 +71,21 @@ class FakePort final : public Port {
     play_units_ns.push_back(unit_ns);
     std::size_t taken = 0;
     for (const Waveform::Step& step : waveform) {
-      if (Status failed = write_data(step.data)) return failed;
+      if (Status failed = write_data(step.data); !failed.ok()) return failed;
       if (!step.sample) continue;
       Result<std::uint8_t> read = read_status();
       if (!read.ok()) return read.error();
       samples[taken++] = read.value();
     }
-    return std::nullopt;
+    return {};
   }
 
   Status release() override {
     ++releases;
     if (is_open && !writes.empty()) left = 0;
-    Status failed = release_error;
+    Status failed = release_error ? Status{*release_error} : Status{};
     if (target != nullptr) {
-      if (Status target_failed = target->release(); !failed) failed = target_failed;
+      if (Status target_failed = target->release(); failed.ok()) failed = target_failed;
     }
     is_open = false;
     release_error.reset();

@@ -43,13 +43,13 @@ class MemoryFiles final : public Files {
   Status open_input(std::string_view name) override {
     log.push_back("open_input " + std::string(name));
     Status s = find(name, &Entry::open_input_error);
-    if (!s) input_open_ = true;
+    if (s.ok()) input_open_ = true;
     return s;
   }
   Status open_binary(std::string_view name) override {
     log.push_back("open_binary " + std::string(name));
     Status s = find(name, &Entry::open_binary_error);
-    if (!s) {
+    if (s.ok()) {
       open_ = &files_.at(std::string(name));
       open_name_ = std::string(name);
       position_ = 0;
@@ -60,14 +60,14 @@ class MemoryFiles final : public Files {
     if (!open_) return PlatformError{ErrorCode::BadFileNameOrNumber, "reading: no file open"};
     if (position_ >= open_->size) {
       buffer = 0;
-      return std::nullopt;
+      return {};
     }
     const auto p = position_++;
     buffer = static_cast<char>(p < static_cast<std::int64_t>(open_->bytes.size())
                                    ? open_->bytes[static_cast<std::size_t>(p)]
                                    : open_->byte_at(p));
     if (after_read) after_read(position_);
-    return std::nullopt;
+    return {};
   }
   Result<std::int64_t> file_length() override {
     if (!open_) return PlatformError{ErrorCode::BadFileNameOrNumber, "length: no file open"};
@@ -81,7 +81,7 @@ class MemoryFiles final : public Files {
     open_ = nullptr;
     input_open_ = false;
     open_name_.clear();
-    return std::nullopt;
+    return {};
   }
   std::string open_name() const override { return open_name_; }
 
@@ -104,7 +104,7 @@ class MemoryFiles final : public Files {
     if (auto code = it->second.*error) {
       return PlatformError{*code, "opening " + std::string(name) + ": injected"};
     }
-    return std::nullopt;
+    return {};
   }
 
   std::map<std::string, Entry> files_;

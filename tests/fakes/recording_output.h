@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/output_sink.h"
+#include "platform/linux/files/output_sink.h"
 
 namespace lpt::testing {
 
@@ -51,10 +51,10 @@ class RecordingOutput final : public OutputSink {
       record_.writes.emplace_back(bytes.substr(0, half));
       check_point();  // what it writes itself comes after this entry
       record_.writes[index].append(bytes.substr(half));
-      return std::nullopt;
+      return {};
     }
     record_.writes.emplace_back(bytes);
-    return std::nullopt;
+    return {};
   }
   bool write_from_signal(const char* bytes, std::size_t size) noexcept override {
     if (record_.refuse_signal_writes) return size == 0;

@@ -18,8 +18,8 @@ class ScriptedDevice final : public Port {
   /// By default every exchange n is answered n mod 256.
   ScriptedDevice() : reply([](std::int64_t n) { return static_cast<std::uint8_t>(n & 255); }) {}
 
-  Status open() override { return std::nullopt; }
-  Status release() override { return std::nullopt; }
+  Status open() override { return {}; }
+  Status release() override { return {}; }
   std::string describe() const override { return "scripted device"; }
 
   Status write_data(std::uint8_t value) override {
@@ -37,7 +37,7 @@ class ScriptedDevice final : public Port {
       ++exchanges;
       bits_ = 0;
     }
-    return std::nullopt;
+    return {};
   }
   Result<std::uint8_t> read_status() override {
     const std::uint8_t answer = reply(exchanges);

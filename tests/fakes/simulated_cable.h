@@ -14,10 +14,10 @@ namespace lpt::testing {
 /// A ByteFile in memory: every byte kept, nothing to open or finish.
 class MemoryRecord final : public ByteFile {
  public:
-  Status open() override { return std::nullopt; }
+  Status open() override { return {}; }
   void take(std::uint8_t byte) override { bytes.push_back(byte); }
-  Status take_failure() override { return std::nullopt; }
-  Status finish() override { return std::nullopt; }
+  Status take_failure() override { return {}; }
+  Status finish() override { return {}; }
 
   std::vector<std::uint8_t> bytes;
 };

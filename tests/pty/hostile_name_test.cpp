@@ -65,7 +65,7 @@ struct Case {
   std::string shown;     // the upload name the program derives from it
   Ending ending;
   /// OpenFailed: the number field and message ("53 File not found").
-  /// ErrorReport: the whole line, message and location.
+  /// ErrorReport: the whole line, label and message.
   std::string failure;
   /// Completed: the file (in the working directory) the device must get.
   std::string sent;

@@ -70,7 +70,7 @@ Status check_avr_firmware(const std::string& path, const std::string& setting) {
                          "the firmware " + path + " is built for another AVR (core family avr" +
                              std::to_string(family) + ", the ATmega328P's is avr5)" + advice};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace lpt

@@ -13,24 +13,25 @@ AvrPort::AvrPort(const AvrOptions& options, std::string description, std::unique
     : options_(options), description_(std::move(description)), uart_(std::move(uart)) {}
 
 Status AvrPort::open() {
-  if (core_) return std::nullopt;
+  if (core_) return {};
   const std::string setting = "LPTSEND_PORT=" + description_;
-  if (Status refused = check_avr_firmware(options_.firmware_path, setting)) return refused;
+  if (Status refused = check_avr_firmware(options_.firmware_path, setting); !refused.ok())
+    return refused;
   if (!avr_simulation_built()) return make_avr_core(options_.firmware_path, nullptr).error();
   if (uart_) {
-    if (Status failed = uart_->open()) return failed;
+    if (Status failed = uart_->open(); !failed.ok()) return failed;
   }
   Result<std::unique_ptr<AvrCore>> core = make_avr_core(options_.firmware_path, uart_.get());
   if (!core.ok()) return core.error();
   core_ = std::move(core.value());
   // The lines stay as power-up left them (low) until the firmware has had
   // the calibration's window to set itself up.
-  if (Status failed = core_->run(kStartCycles)) return failed;
+  if (Status failed = core_->run(kStartCycles); !failed.ok()) return failed;
   for (int pulse = 0; pulse < options_.phase; ++pulse) {
-    if (Status failed = step(pins::kClock, 1)) return failed;
-    if (Status failed = step(0, 1)) return failed;
+    if (Status failed = step(pins::kClock, 1); !failed.ok()) return failed;
+    if (Status failed = step(0, 1); !failed.ok()) return failed;
   }
-  return std::nullopt;
+  return {};
 }
 
 Status AvrPort::write_data(std::uint8_t value) {
@@ -50,7 +51,7 @@ Status AvrPort::play(const Waveform& waveform, std::int64_t unit_ns,
   if (!core_) return not_open();
   std::size_t taken = 0;
   for (const Waveform::Step& held : waveform) {
-    if (Status failed = step(held.data, held.hold_units)) return failed;
+    if (Status failed = step(held.data, held.hold_units); !failed.ok()) return failed;
     if (held.sample) samples[taken++] = sample();
   }
   return uart_failure();
@@ -58,7 +59,7 @@ Status AvrPort::play(const Waveform& waveform, std::int64_t unit_ns,
 
 Status AvrPort::pass_units(std::int64_t units) {
   if (!core_) return not_open();
-  if (Status failed = core_->run(units * options_.cycles_per_unit)) return failed;
+  if (Status failed = core_->run(units * options_.cycles_per_unit); !failed.ok()) return failed;
   return uart_failure();
 }
 
@@ -72,7 +73,7 @@ Status AvrPort::release() {
   }
   if (!uart_) return failed;
   Status finished = uart_->finish();
-  return failed ? failed : finished;
+  return failed.ok() ? finished : failed;
 }
 
 void AvrPort::drive(std::uint8_t value) {
@@ -93,7 +94,7 @@ std::uint8_t AvrPort::sample() const {
   return static_cast<std::uint8_t>(kIdleStatus | (core_->level(options_.in) ? pins::kDataIn : 0));
 }
 
-Status AvrPort::uart_failure() { return uart_ ? uart_->take_failure() : std::nullopt; }
+Status AvrPort::uart_failure() { return uart_ ? uart_->take_failure() : Status{}; }
 
 PlatformError AvrPort::not_open() const {
   return PlatformError{ErrorCode::DeviceIoError, description_ + ": the firmware is not running"};

@@ -59,7 +59,7 @@ class SimavrCore final : public AvrCore {
     // Towards the time the runs asked for in all: an instruction that ends
     // past one run's end shortens the next, so no lateness adds up.
     due_ += static_cast<avr_cycle_count_t>(count);
-    if (avr_->cycle >= due_) return std::nullopt;
+    if (avr_->cycle >= due_) return {};
     avr_cycle_timer_register(avr_, due_ - avr_->cycle, &wake, nullptr);
     while (avr_->cycle < due_) {
       const int state = avr_run(avr_);
@@ -72,7 +72,7 @@ class SimavrCore final : public AvrCore {
                 (state == cpu_Crashed ? " (it crashed)" : " (it slept with interrupts off)")};
       }
     }
-    return std::nullopt;
+    return {};
   }
 
   std::int64_t cycles() const override { return static_cast<std::int64_t>(avr_->cycle); }

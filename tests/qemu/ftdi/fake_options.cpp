@@ -110,7 +110,7 @@ FakeOptions parse_fake_options(int argc, char** argv) {
     } else if (name == "--device") {
       need_value();
       auto parsed = lpt::parse_sim_options(value);
-      if (!parsed.ok()) throw std::invalid_argument("--device: " + parsed.error().location);
+      if (!parsed.ok()) throw std::invalid_argument("--device: " + parsed.error().message);
       options.device = parsed.value();
       if (!options.device.save_path.empty()) options.save_path = options.device.save_path;
     } else {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/gpio_port.h"
+#include "platform/linux/gpio/gpio_port.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::int64_t now_ns() {
 
 int failed(const lpt::PlatformError& error) {
   std::fprintf(stderr, "gpio-port-bench: %s (%s)\n", lpt::error_message(error.code),
-               error.location.c_str());
+               error.message.c_str());
   return 1;
 }
 
@@ -44,11 +44,12 @@ int main(int argc, char** argv) {
   if (!options.ok()) return failed(options.error());
   const std::unique_ptr<lpt::Port> port =
       lpt::make_gpio_port(options.value(), std::string("gpio:") + argv[1]);
-  if (lpt::Status refused = port->open()) return failed(*refused);
+  if (lpt::Status refused = port->open(); !refused.ok()) return failed(refused.error());
 
   std::int64_t started = now_ns();
   for (long i = 0; i < count; ++i) {
-    if (lpt::Status e = port->write_data(static_cast<std::uint8_t>(i & 1))) return failed(*e);
+    const lpt::Status e = port->write_data(static_cast<std::uint8_t>(i & 1));
+    if (!e.ok()) return failed(e.error());
   }
   const std::int64_t set_ns = (now_ns() - started) / count;
   started = now_ns();
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   for (long i = 0; i < exchanges; ++i) {
     for (int k = 0; k < 8; ++k) {
       for (std::uint8_t value : {std::uint8_t{1}, std::uint8_t{0}, std::uint8_t{1}}) {
-        if (lpt::Status e = port->write_data(value)) return failed(*e);
+        if (lpt::Status e = port->write_data(value); !e.ok()) return failed(e.error());
       }
       if (lpt::Result<std::uint8_t> read = port->read_status(); !read.ok()) {
         return failed(read.error());
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::int64_t exchange_ns = (now_ns() - started) / exchanges;
-  port->release();
+  if (lpt::Status released = port->release(); !released.ok()) return failed(released.error());
   std::printf("SET_VALUES %ld calls, %lld ns each\n", count, static_cast<long long>(set_ns));
   std::printf("GET_VALUES %ld calls, %lld ns each\n", count, static_cast<long long>(get_ns));
   std::printf("exchange %ld times, %lld ns each (24 sets, 8 gets)\n", exchanges,
