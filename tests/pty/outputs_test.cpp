@@ -1,7 +1,8 @@
 // build/lptsend and the files a run writes or reads by name: the file typed
 // is the file sent, the trace and the save file are never the file being
 // uploaded or the terminal, losing what was asked to keep fails the run,
-// and a trace that nobody reads still lets Ctrl+C end the run.
+// a trace FIFO without a reader says it waits for one, and a trace that
+// nobody reads still lets Ctrl+C end the run.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -134,6 +135,38 @@ TEST(OutputFiles, ASaveFileOrTraceThatCannotBeWrittenToTheEndFailsTheRun) {
     EXPECT_EQ(run.end, ProgramEnd::exited(5)) << run.describe();
     EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.describe();
   }
+}
+
+TEST(OutputFiles, ATraceFifoWithoutAReaderSaysItWaitsThenTheScreenIsAsUsual) {
+  UploadDirectory dir;
+  const std::string data = pattern_bytes(300);
+  dir.write("fw.bin", data);
+  const std::string fifo = dir.file("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PtySession session(dir.lptsend_run({"fw.bin"}).set_env("LPTSEND_TRACE", fifo));
+  // Its end lies past column 80, where the terminal cuts it.
+  ASSERT_TRUE(
+      session.wait_for_text("Waiting for a program to read the FIFO LPTSEND_TRACE=/", kRunTimeout))
+      << session.describe();
+  std::string trace;
+  std::thread reader([&] {
+    const int fd = open(fifo.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    char buffer[65536];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+      trace.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+  });
+  const bool ended = session.exits_with(ProgramEnd::exited(0), kRunTimeout);
+  reader.join();
+  ASSERT_TRUE(ended) << session.describe();
+  EXPECT_TRUE(dir.received() == with_closing_zero(data));
+  EXPECT_TRUE(trace.starts_with("$")) << "a VCD trace came through the FIFO";
+  EXPECT_FALSE(session.screen().shows("Waiting")) << "the hint was taken back\n"
+                                                  << session.describe();
+  EXPECT_EQ(session.row(2), "Calculating Bogus IPS...") << session.describe();
+  EXPECT_EQ(session.row(9), kReturning) << session.describe();
 }
 
 TEST(OutputFiles, CtrlCEndsARunWhoseTraceNobodyReads) {

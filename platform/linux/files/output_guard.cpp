@@ -6,10 +6,47 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "platform/linux/files/open_retrying.h"
 
 namespace lpt {
+
+namespace {
+
+/// Writes `text` to standard error as it is. What it tells is only a hint:
+/// a write that fails leaves nothing to do.
+void write_to_standard_error(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+/// A FIFO at `path` that nobody reads yet: opening it for writing would
+/// wait for a reader. Returns the descriptor when a reader is there already
+/// (opened without waiting, and made blocking again), -1 otherwise.
+int open_fifo_with_reader(const std::string& path, bool& waits) {
+  waits = false;
+  struct stat found {};
+  if (::stat(path.c_str(), &found) != 0 || !S_ISFIFO(found.st_mode)) return -1;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    waits = errno == ENXIO;
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    (void)::close(fd);
+    return -1;  // the plain open below tries again
+  }
+  return fd;
+}
+
+}  // namespace
 
 void OutputGuard::protect_file(const std::string& path) {
   struct stat found {};
@@ -40,12 +77,21 @@ Result<int> OutputGuard::open_for_writing(const std::string& path, mode_t mode,
                                           SignalChecks* signals) const {
   // Opened without O_TRUNC: what it is can only be known once it is open,
   // and a file that must not be written is then left as it was.
-  int fd = -1;
-  for (;;) {
+  bool waits = false;
+  int fd = open_fifo_with_reader(path, waits);
+  // Without a reader the open below waits for one: say so on standard
+  // error, on a terminal as a line taken back (blanked) once the wait ends,
+  // so that the screen drawn there stays as it was.
+  const std::string hint =
+      "Waiting for a program to read the FIFO " + setting + "; Ctrl+C ends the run";
+  const bool on_terminal = ::isatty(STDERR_FILENO) == 1;
+  if (waits) write_to_standard_error(on_terminal ? "\r" + hint + "\r" : hint + "\n");
+  while (fd < 0) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EINTR) break;
     if (signals != nullptr) signals->check_signals();
   }
+  if (waits && on_terminal) write_to_standard_error("\r" + std::string(hint.size(), ' ') + "\r");
   if (fd < 0) {
     PlatformError failed = errno_error(errno, what);
     failed.message +=

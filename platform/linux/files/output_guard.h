@@ -27,7 +27,9 @@ class OutputGuard {
   /// nothing is written or truncated, and the refusal names `setting` (for
   /// example "LPTSEND_TRACE=run.vcd") and what the file is. An open that a
   /// signal interrupts (a FIFO nobody reads) is a check point of `signals`
-  /// when given: the run may end there. Other failures are located by
+  /// when given: the run may end there. While the open waits for a FIFO's
+  /// reader, a line on standard error says so (on a terminal it is blanked
+  /// again when the wait ends). Other failures are located by
   /// `what` ("opening the signal trace run.vcd"); one of the open itself
   /// also says to name another file, in `setting`. The descriptor is
   /// close-on-exec; the caller owns it.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "device/simulated_device.h"
@@ -129,6 +130,16 @@ TEST_F(FtdiFixture, PortBOfAnFt2232hIsTheInterfaceTaken) {
   ASSERT_GE(chip.log.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(chip.log.begin(), chip.log.begin() + 3),
             (std::vector<std::string>{"find 0403:6010", "interface 1", "open LPT0002"}));
+  EXPECT_TRUE(succeeded(port->release()));
+}
+
+TEST_F(FtdiFixture, PlainFtdiFindsAnFt4232hWithoutItsType) {
+  chip.devices = {{{0x0403, 0x6011}, 1, 4, "1-3", "LPT0004", "FT4232H fake", true}};
+  chip.chip = FtdiChip::FT4232H;
+  auto port = make("");
+  ASSERT_TRUE(succeeded(port->open()))
+      << "an FT4232H is a chip type= knows, so plain ftdi looks for it";
+  EXPECT_NE(std::find(chip.log.begin(), chip.log.end(), "open LPT0004"), chip.log.end());
   EXPECT_TRUE(succeeded(port->release()));
 }
 
