@@ -65,7 +65,7 @@ TEST_F(FtdiFixture, TakesTheChipInLibftdisOrderWithTheLatencyTimerAtOneMilliseco
                                       "read chunk 512", "latency 1", "bitmode 3 4", "purge"}));
   // The rate after the mode, so that libftdi takes it for a bit-bang rate.
   EXPECT_TRUE(chip.log[7].starts_with("baud ")) << chip.log[7];
-  EXPECT_EQ(chip.mode, kSyncBitbangMode);
+  EXPECT_EQ(chip.mode, 0x04) << "BITMODE_SYNCBB";
   EXPECT_EQ(chip.outputs, 0x03) << "OUT and CLOCK driven, IN an input";
   EXPECT_TRUE(chip.bytes.empty()) << "no level is driven before the link drives one";
   ASSERT_TRUE(succeeded(port->open())) << "a second open does nothing";
@@ -226,7 +226,7 @@ TEST_F(FtdiFixture, ReleaseSetsTheLinesLowThroughLibftdiOnlyWhenOneIsHigh) {
     EXPECT_EQ(tail, c.tail);
     EXPECT_TRUE(chip.raw_bytes.empty());
     EXPECT_FALSE(chip.open);
-    EXPECT_EQ(chip.mode, kSyncBitbangMode) << "left in bit-bang mode, driving the lines low";
+    EXPECT_EQ(chip.mode, 0x04) << "left in synchronous bit-bang mode, driving the lines low";
     EXPECT_TRUE(succeeded(port->release()));
     EXPECT_EQ(std::count(chip.log.begin(), chip.log.end(), "close"), 1) << "released once";
   }
