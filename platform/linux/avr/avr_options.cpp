@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <set>
 
 #include "platform/option_items.h"
 
@@ -69,10 +70,15 @@ Result<AvrOptions> parse_avr_options(std::string_view text) {
   }
   options.firmware_path = std::string(items.front().text);
 
+  std::set<std::string, std::less<>> seen;
   for (std::size_t index = 1; index < items.size(); ++index) {
     const OptionItem& item = items[index];
     const std::string bad_value = "bad value in option '" + std::string(item.text) + "'";
     if (item.text.empty()) return refuse("empty option");
+    // The last of two would win unseen: a setting says each thing once.
+    if (!seen.insert(std::string(item.name)).second) {
+      return refuse("option '" + std::string(item.name) + "' given twice");
+    }
     if (item.name == "out" || item.name == "clock" || item.name == "in") {
       AvrPin& pin = item.name == "out"     ? options.out
                     : item.name == "clock" ? options.clock

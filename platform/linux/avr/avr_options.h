@@ -46,7 +46,7 @@ std::string avr_pin_name(AvrPin pin);
 /// Parses "FIRMWARE.elf[,out=PIN][,clock=PIN][,in=PIN][,cycles=N]
 /// [,phase=0..7][,save=PATH]" (neither path may contain a comma; N from 1
 /// to kMaxAvrCyclesPerUnit; the three pins different). An empty firmware
-/// path, an unknown, empty or malformed option or an unknown pin is a
+/// path, an unknown, empty, repeated or malformed option or an unknown pin is a
 /// PlatformError (BadFileName) naming the setting and what is accepted.
 /// Whether the file exists is known at the port's open.
 Result<AvrOptions> parse_avr_options(std::string_view text);

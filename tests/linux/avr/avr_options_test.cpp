@@ -74,6 +74,7 @@ TEST(AvrOptions, BadSettingsAreRefusedWithWhatIsWrongAndWhatIsAccepted) {
       {"fw.elf,save=", "bad value in option 'save='"},
       {"fw.elf,,phase=1", "empty option"},
       {"fw.elf,speed=2", "unknown option 'speed'"},
+      {"fw.elf,cycles=20,cycles=30", "option 'cycles' given twice"},
       {"fw.elf,out=D2", "three different pins (now PD2, PD2, PD5)"},
   };
   for (const Case& c : cases) {
