@@ -82,9 +82,13 @@ void DelayUnit::check_point() {
   if (signals_ != nullptr) signals_->check_signals();
 }
 
-void DelayUnit::delay_unit() {
+void DelayUnit::delay_unit(Stops stops) {
   // Between units, never inside one: the steps and their cost stay as sized.
-  check_point();
+  if (stops == Stops::taken) {
+    check_point();
+  } else if (signals_ != nullptr) {
+    signals_->check_ending_signals();
+  }
   ++units_spent_;
   if (fixed_ns_ > 0 && monotonic_ != nullptr) {
     const std::int64_t start = monotonic_->now_ns();

@@ -28,6 +28,11 @@ struct Calibration {
   bool slow_clock = false;
 };
 
+/// Whether a delay unit's check point may stop the run (Ctrl+Z): not while
+/// the clock is high, where giving the lines back and driving them again
+/// would add a clock edge.
+enum class Stops { taken, held };
+
 class DelayUnit {
  public:
   /// A poll slower than this is a slow clock (a vDSO read takes 20 to 60).
@@ -69,8 +74,9 @@ class DelayUnit {
   /// A signal check, then one busy-wait: steps_for(ips_count()) steps of a
   /// single-precision counter the compiler must keep, or, with a fixed
   /// length, polls of the monotonic clock until it has passed. The check can
-  /// end the run (RunEnded), leaving the unit unspent.
-  void delay_unit();
+  /// end the run (RunEnded), leaving the unit unspent; with Stops::held it
+  /// never stops the run (a stop asked for waits for a later check).
+  void delay_unit(Stops stops = Stops::taken);
 
   /// The signal check of a delay unit without its wait, for the places that
   /// hand the waiting to someone else (an adapter that plays a whole

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "link/waveforms.h"
+#include "platform/port.h"
 
 namespace lpt {
 
@@ -42,7 +43,10 @@ void Link::play(const Waveform& waveform, std::span<std::uint8_t> samples) {
   std::size_t taken = 0;
   for (const Waveform::Step& step : waveform) {
     port_.write_data(step.data);
-    for (int unit = 0; unit < step.hold_units; ++unit) delay_.delay_unit();
+    // With the clock high a stop waits for the next unit with it low: the
+    // lines are given back and driven again without an edge of their own.
+    const Stops stops = (step.data & pins::kClock) != 0 ? Stops::held : Stops::taken;
+    for (int unit = 0; unit < step.hold_units; ++unit) delay_.delay_unit(stops);
     if (step.sample) samples[taken++] = port_.read_status();
   }
 }

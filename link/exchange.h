@@ -20,7 +20,8 @@ class Link {
   /// in the same eight clock pulses. On an adapter that works pin by pin: 24
   /// port writes, 8 port reads and 27 delay units; on one that plays whole
   /// waveforms, one play and one signal check (before the first, the unit's
-  /// length is timed: unit_ns()). The port is left with data
+  /// length is timed: unit_ns()). A stop (Ctrl+Z) is taken only at a unit
+  /// with the clock low. The port is left with data
   /// out = bit 0 of the byte and the clock low. Ends the run (RunEnded) when
   /// the adapter fails or a signal check ends it.
   std::uint8_t exchange_byte(std::int16_t byte_to_send);

@@ -320,6 +320,29 @@ def check_lptsend(runs, fakes, times, traces, rootfs):
           f"bitmode {up['stats'].get('bitmode')}, outputs {up['stats'].get('outputs')}, "
           f"latency {up['stats'].get('latency_ms')} ms")
 
+    stopped_lines = lines_of(runs, "stopped")
+    status = runs.get("stopped", (None, []))[0]
+    whole = "\n".join(stopped_lines)
+    taken = re.search(r"stop-and-go: (\d+) stops taken", whole)
+    stops = int(taken.group(1)) if taken else 0
+    while_stopped = re.findall(r"while stopped: pins (0x[0-9a-f]{2})", whole)
+    high = [p for p in while_stopped if int(p, 16) & 0x03]
+    fake = fakes.get("stopped", empty)
+    check(status == 0 and "100% completed!" in whole and stops >= 1 and len(while_stopped) == stops
+          and not high and fake.get("cmp") == "same" and stat(fake, "device_breaches") == 0,
+          "Ctrl+Z during an FTDI upload: OUT and CLOCK low at the fake until fg, then the upload "
+          "completes with every byte",
+          f"status {status}, {stops} stops, pins while stopped {while_stopped}, cmp {fake.get('cmp')}, "
+          f"{stat(fake, 'device_breaches')} breaches")
+    last = fakes.get("lastresort", empty)
+    status, lines = runs.get("lastresort", (None, []))
+    before = re.findall(r"before: pins (0x[0-9a-f]{2})", "\n".join(lines))
+    pins = last["stats"].get("pins")
+    check(status in (128 + 2, 128 + 15) and pins == "0x00" and before,
+          "a second signal during an FTDI upload: the last resort lowers OUT and CLOCK at the fake "
+          "(status 128 + the first signal delivered)",
+          f"status {status}, pins {before[0] if before else '?'} at the signals, {pins} after")
+
     dead = fakes.get("lptsend-dead", empty)
     # The device hears the PC (only IN is dead), so it links; the PC never hears it.
     check(stat(dead, "device_pulses") == 9 * ATTEMPTS,

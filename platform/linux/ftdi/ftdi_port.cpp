@@ -114,7 +114,9 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     // Lowered through libftdi here, in ordinary code; the raw write is for
     // stops and signals. Nothing is left to report to: a failure leaves the
     // lines as they were.
-    if (lines_.last() != 0 && lines_.held() && ready().ok()) {
+    // A chip that stopped answering would only make the write wait its
+    // timeout out: the raw write of the clean-up below tries once, briefly.
+    if (!stalled_ && lines_.last() != 0 && lines_.held() && ready().ok()) {
       if (hold(pins_.levels_for(0)).ok()) lines_.recording(0);
     }
     lines_.finish();
@@ -248,15 +250,17 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     std::int64_t progress = start;
     for (std::size_t got = 0; got < size;) {
       const int read = calls_->read_data(samples + got, static_cast<int>(size - got));
+      const std::int64_t now = clock_->now_ns();
+      if (read == kUsbTimedOut || (read == 0 && now - progress > patience)) {
+        stalled_ = true;
+        return ftdi_samples_missing(description_, got, size, (now - start) / 1'000'000);
+      }
       if (read < 0) {
         return ftdi_transfer_failure("reading the pins of", description_, calls_->error_text());
       }
-      const std::int64_t now = clock_->now_ns();
       if (read > 0) {
         got += static_cast<std::size_t>(read);
         progress = now;
-      } else if (now - progress > patience) {
-        return ftdi_samples_missing(description_, got, size, (now - start) / 1'000'000);
       }
     }
     return {};
@@ -282,6 +286,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   double ticks_per_rate_ = 0;
   int rate_ = 0;
   bool open_ = false;
+  /// The chip stopped answering: no more waits on it through libftdi.
+  bool stalled_ = false;
   BitBangPlan plan_;
   std::vector<std::uint8_t> read_back_;
   // Read and set by the signal-time clean-up, hence atomic (and lock-free).

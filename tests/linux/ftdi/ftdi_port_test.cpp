@@ -273,6 +273,43 @@ TEST_F(FtdiFixture, TheLastResortSetsTheLinesLowByTheRawWrite) {
   EXPECT_EQ(chip.bytes.back(), 0x00);
 }
 
+TEST_F(FtdiFixture, AChipThatStopsAnsweringEndsTheRunOnceAndTheEndWaitsOnItNoMore) {
+  // A frozen chip: libftdi's read times out (its timeout set to about the
+  // patience of a short read), or the reads bring nothing until the
+  // patience runs out. Either way no sample came, and the end lowers the
+  // lines by one brief raw write, not by another libftdi write left to time
+  // out.
+  const struct {
+    const char* what;
+    void (*freeze)(FakeFtdiChip::State&);
+  } cases[] = {
+      {"the read times out", [](FakeFtdiChip::State& c) { c.fail["read"] = kUsbTimedOut; }},
+      {"the reads bring nothing", [](FakeFtdiChip::State& c) { c.withhold_samples = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip = {};
+    auto port = make();
+    ASSERT_TRUE(succeeded(port->open()));
+    (void)exchange(*port, 0xA0, 10'000);
+    c.freeze(chip);
+    std::vector<std::uint8_t> samples(8);
+    const Status failed = port->play(exchange_waveform(0x01), 10'000, samples);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().code, ErrorCode::DeviceIoError);
+    EXPECT_NE(failed.error().message.find(": no samples came at all in "), std::string::npos)
+        << failed.error().message;
+    EXPECT_NE(failed.error().message.find(" ms (510 were due); the chip stopped clocking"),
+              std::string::npos)
+        << failed.error().message;
+    const std::size_t writes = chip.writes.size();
+    (void)port->release();
+    EXPECT_EQ(chip.writes.size(), writes) << "no libftdi write to a chip that does not answer";
+    EXPECT_EQ(chip.raw_bytes, (std::vector<std::uint8_t>{0x00})) << "lowered by the raw write";
+    EXPECT_FALSE(chip.open);
+  }
+}
+
 TEST_F(FtdiFixture, ReadingTheStatusReadsThePinsAndInAsBitFive) {
   chip.loopback = true;
   auto port = make();

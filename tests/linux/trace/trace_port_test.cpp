@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "fakes/reporting_fakes.h"
 #include "fakes/rig.h"
 #include "fakes/status_check.h"
+#include "fakes/stopped_child.h"
 #include "fakes/vcd_reader.h"
 #include "link/exchange.h"
 #include "link/link_port.h"
@@ -210,6 +212,62 @@ TEST_F(TraceFixture, ReleaseRecordsTheLinesGoingLowOnlyWhenOneWasHigh) {
     EXPECT_EQ(dump.values("data"), c.data);
     EXPECT_EQ(dump.values("clock"), c.clock);
     EXPECT_EQ(dump.values("data_out"), c.data_out);
+  }
+}
+
+TEST_F(TraceFixture, AStopAndItsResumeAreShownWithTheLinesTheAdapterLeftMeanwhile) {
+  struct Case {
+    StoppedLines stopped_lines;
+    std::uint8_t before;    // the lines when the run stopped (clock low)
+    std::vector<int> data;  // the data byte's records, from the write before the stop on
+    std::vector<int> data_out;
+    std::vector<std::string> comments;
+  };
+  const std::string stopped = "stopped (Ctrl+Z): data lines low, the adapter given back";
+  const std::string continued = "continued: the adapter taken again, the lines as they were";
+  const std::vector<Case> cases = {
+      {StoppedLines::given_back, 1, {1, 0, 1, 3, 0}, {1, 0, 1, 0}, {stopped, continued}},
+      // Nothing to lower: the comments alone.
+      {StoppedLines::given_back, 0, {0, 3, 0}, {0, 1, 0}, {stopped, continued}},
+      // The simulated device stops with the program: its lines stay.
+      {StoppedLines::held,
+       1,
+       {1, 3, 0},
+       {1, 0},
+       {"stopped (Ctrl+Z): the lines held as they were", "continued"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.before));
+    std::unique_ptr<Port> trace;
+    std::string problem;
+    EXPECT_TRUE(testing::passes_across_stop_and_continue(
+        [&] {
+          trace = make_trace_port(std::make_unique<FakePort>(), path,
+                                  std::make_unique<testing::SteppingMonotonicClock>(7), nullptr,
+                                  nullptr, c.stopped_lines);
+          return trace->open().ok() && trace->write_data(c.before).ok();
+        },
+        [&] {
+          const bool written = trace->write_data(3).ok();
+          (void)trace->release();
+          const VcdDump dump = read_vcd(path);
+          std::vector<std::string> comments;
+          for (const auto& [at, text] : dump.comments) comments.push_back(text);
+          // Each comment stands before the records it tells of: the stop's
+          // right after the write before the stop.
+          const bool ordered = dump.comments.size() == 2 &&
+                               dump.comments[0].first <= dump.comments[1].first &&
+                               dump.changes.size() > dump.comments[1].first &&
+                               dump.changes[dump.comments[0].first - 1].name == "data" &&
+                               dump.changes[dump.comments[0].first - 1].value == c.before;
+          if (!ordered || comments != c.comments) {
+            std::fprintf(stderr, "%zu comments, problem '%s'\n", comments.size(),
+                         dump.problem.c_str());
+          }
+          return written && dump.problem.empty() && dump.values("data") == c.data &&
+                 dump.values("data_out") == c.data_out && comments == c.comments && ordered;
+        }));
+    ::unlink(path.c_str());
   }
 }
 
