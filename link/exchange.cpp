@@ -13,6 +13,29 @@ std::uint8_t Link::exchange_byte(std::int16_t byte_to_send) {
   return received_byte(samples);
 }
 
+std::size_t Link::exchanges_in_flight() const {
+  const std::size_t window = port_.exchanges_in_flight();
+  return window < kMostInFlight ? window : kMostInFlight;
+}
+
+void Link::exchange_bytes(std::span<const std::int16_t> bytes, std::span<std::uint8_t> replies) {
+  if (bytes.empty()) return;
+  if (!port_.plays_waveforms() || bytes.size() == 1) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) replies[i] = exchange_byte(bytes[i]);
+    return;
+  }
+  stream_.clear();
+  for (const std::int16_t byte : bytes) stream_.push_back(exchange_waveform(byte));
+  stream_samples_.assign(bytes.size() * Waveform::kMaxSamples, 0);
+  // One check point stands for the whole stream: a stop never splits it.
+  delay_.check_point();
+  port_.play_stream(stream_, delay_.unit_ns(), stream_samples_);
+  const std::span<const std::uint8_t> samples(stream_samples_);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    replies[i] = received_byte(samples.subspan(i * Waveform::kMaxSamples, Waveform::kMaxSamples));
+  }
+}
+
 void Link::lone_pulse() { play(lone_pulse_waveform(), {}); }
 
 void Link::timed_wait(std::int64_t count) {

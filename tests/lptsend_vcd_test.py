@@ -183,6 +183,20 @@ class Accesses(unittest.TestCase):
         self.assertEqual(sum(1 for name, _ in changes if name == "data_in"), 5)
         self.assertFalse(trace.cut_off)
 
+    def test_a_comment_after_the_last_access_is_kept_and_ends_nothing(self):
+        note = "$comment communication error at exchange 6 of 1025 $end\n"
+        accesses, trace = read(HEADER + BODY + note)
+        self.assertEqual(accesses, EXPECTED)
+        self.assertFalse(trace.cut_off)
+        self.assertEqual([text for _, text in trace.comments],
+                         ["communication error at exchange 6 of 1025"])
+        quick = Trace(io.StringIO(HEADER + BODY + note), "t.vcd")
+        self.assertEqual(sum(1 for _ in quick.level_changes()),
+                         sum(1 for line in BODY.splitlines() if len(line) == 2 and line[0] in "01"))
+        self.assertFalse(quick.cut_off)
+        self.assertEqual([text for _, text in quick.comments],
+                         [text for _, text in trace.comments])
+
     def test_the_quick_pass_notices_a_cut(self):
         trace = Trace(io.StringIO(HEADER + BODY[:-3]), "t.vcd")
         changes = sum(1 for line in BODY.splitlines() if len(line) == 2 and line[0] in "01")

@@ -125,6 +125,40 @@ class TracePort final : public Port {
     return {};
   }
 
+  std::size_t exchanges_in_flight() const override { return inner_->exchanges_in_flight(); }
+
+  /// Recorded as play() records each waveform, one after the other: the
+  /// trace holds every exchange that reached the wire.
+  Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
+                     std::span<std::uint8_t> samples) override {
+    const std::int64_t start = std::max(now(), last_time_.load(std::memory_order_relaxed) + 1);
+    if (Status failed = inner_->play_stream(waveforms, unit_ns, samples); !failed.ok())
+      return failed;
+    std::int64_t at = start;
+    std::size_t taken = 0;
+    for (const Waveform& waveform : waveforms) {
+      for (const Waveform::Step& step : waveform) {
+        if (Status failed = record_write(step.data, at); !failed.ok()) return failed;
+        at += step.hold_units * unit_ns;
+        if (step.sample) {
+          if (Status failed = record_read(samples[taken++], at); !failed.ok()) return failed;
+        }
+      }
+    }
+    return {};
+  }
+
+  /// A comment line after the last record. One that finds no room, and
+  /// cannot make it, is left out: the next record fails the same way.
+  void note(std::string_view line) override {
+    inner_->note(line);
+    if (fd_.load() < 0) return;
+    const std::string comment = vcd_comment(line);
+    if (pending_ + comment.size() > kBufferSize && !drain().ok()) return;
+    text(comment);
+    commit();
+  }
+
   /// The inner port's failure comes first; the trace's own follows it on
   /// standard error when both fail.
   Status release() override {

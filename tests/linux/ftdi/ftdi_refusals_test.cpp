@@ -235,7 +235,9 @@ TEST(FtdiRefusals, FailuresDuringTheRunAreDeviceErrorsNamingTheChip) {
        "no samples came at all in 100"},
       {"stalled",
        [](auto& c) {
+         // Room for 64 samples and one 64-byte packet held: not the 510.
          c.fifo = 64;
+         c.max_packet_size = 64;
          c.error = "usb bulk write failed";
        },
        "writing the pins of the FTDI chip"},

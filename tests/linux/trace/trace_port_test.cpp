@@ -297,6 +297,36 @@ TEST_F(TraceFixture, AWaveformPlayedWholeIsRecordedStepByStepAtTheTimesOfItsUnit
   EXPECT_EQ(reads[1] - reads[0], 3 * unit);
 }
 
+TEST_F(TraceFixture, AStreamIsRecordedExchangeByExchangeAndANoteBecomesAComment) {
+  auto trace = traced(0);
+  fake->plays = true;
+  fake->window = 3;
+  LinkOver over(*trace);
+  EXPECT_EQ(over.link.exchanges_in_flight(), 3u) << "the trace passes the adapter's window on";
+  const std::vector<std::int16_t> bytes = {0xA0, 0x0F, 0x81};
+  std::vector<std::uint8_t> replies(bytes.size());
+  over.link.exchange_bytes(bytes, replies);
+  over.link.note("wrong reply at exchange 2; $end\n#5");
+  EXPECT_TRUE(succeeded(trace->release()));
+  EXPECT_EQ(fake->streams, std::vector<std::size_t>{3}) << "one stream reached the adapter";
+
+  VcdDump dump = read_vcd(path);
+  ASSERT_EQ(dump.problem, "");
+  std::vector<int> writes;
+  for (const std::int16_t byte : bytes) {
+    for (int bit = 7; bit >= 0; --bit) {
+      const int out = (byte >> bit) & 1;
+      writes.insert(writes.end(), {out, out | 2, out});
+    }
+  }
+  writes.push_back(0);  // the release's lines low, after the last byte's 1
+  EXPECT_EQ(dump.values("data"), writes);
+  EXPECT_EQ(dump.values("data_in").size(), 24u);
+  // Nothing in the note can end the comment or start a record.
+  ASSERT_EQ(dump.comments.size(), 1u);
+  EXPECT_EQ(dump.comments[0].second, "wrong reply at exchange 2; ?end?#5");
+}
+
 TEST_F(TraceFixture, TheMeasuredDelayUnitGoesIntoTheHeader) {
   // Still in the buffer, and in a regular file after the buffer was written
   // out (a long bring-up): the header's slot either way.
