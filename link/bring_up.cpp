@@ -1,5 +1,7 @@
 #include "link/bring_up.h"
 
+#include <cmath>
+
 namespace lpt {
 
 namespace {
@@ -7,28 +9,21 @@ namespace {
 constexpr int kMaxAttempts = 8;
 constexpr std::int16_t kRequest = 0xA0;
 constexpr std::uint8_t kExpectedReply = 0x80;
-constexpr std::int32_t kPauseFactor = 2;
 /// Written once at initialisation, before the first clock pulse (data bit 3).
 constexpr std::uint8_t kInitialData = 8;
+/// The attempt pause's limit is ips_count times this (link/delay.h).
+constexpr std::int32_t kPauseFactor = 2;
 
 }  // namespace
-
-std::int64_t attempt_pause(std::int32_t ips_count) {
-  // double: the limit and the counter are compared as the wide values they
-  // are, so a count past 2^24 still gives every step.
-  const double limit = static_cast<double>(static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(ips_count) * static_cast<std::uint32_t>(kPauseFactor)));
-  // volatile: the steps are the pause; the compiler must run every one.
-  volatile double counter = 0.0;
-  while (counter <= limit) counter = counter + 1.0;
-  return static_cast<std::int64_t>(counter);  // one per step, from 0
-}
 
 std::int64_t attempt_pause_units(std::int32_t ips_count) {
   const auto limit = static_cast<std::int32_t>(static_cast<std::uint32_t>(ips_count) *
                                                static_cast<std::uint32_t>(kPauseFactor));
   const std::int64_t steps = limit < 0 ? 0 : std::int64_t{limit} + 1;
-  const std::int64_t unit_steps = DelayUnit::steps_for(ips_count);
+  // A unit's loop runs floor(limit) + 1 steps (DelayUnit::run_steps).
+  const float unit_limit = DelayUnit::limit_for(ips_count);
+  const std::int64_t unit_steps =
+      unit_limit < 0.0f ? 0 : static_cast<std::int64_t>(std::floor(unit_limit)) + 1;
   if (unit_steps <= 0) return steps;
   return (steps + unit_steps / 2) / unit_steps;
 }
@@ -39,8 +34,12 @@ BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUp
   steps.calibrating();
   CalibrationShown shown;
   shown.ips_count = delay.calibrate_delay(clock);
-  if (delay.calibration().slow_clock && delay.fixed_length() == 0) {
-    const std::int64_t unit_ns = delay.unit_ns();  // a few milliseconds of units, timed
+  // unit_ns() times a millisecond or so of units, once, when first asked.
+  if (delay.fixed_length() > 0) {
+    shown.set_unit_ns = delay.fixed_length();
+    shown.set_unit_timed_ns = delay.unit_ns();
+  } else if (delay.calibration().slow_clock) {
+    const std::int64_t unit_ns = delay.unit_ns();
     // Told only when the slow clock made the unit shorter than the one the
     // line advises: under emulation the loop's steps are slow as well.
     if (unit_ns < DelayUnit::kAdvisedUnitNs) {
@@ -48,6 +47,7 @@ BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUp
       shown.short_unit_ns = unit_ns;
     }
   }
+  if (DelayUnit::count_wraps(shown.ips_count)) shown.wrapped_unit_ns = delay.unit_ns();
   steps.calibrated(shown);
   steps.handshaking();
 
@@ -57,7 +57,7 @@ BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUp
     if (link.in_simulated_time()) {
       link.wait_units(attempt_pause_units(delay.ips_count()));
     } else {
-      attempt_pause(delay.ips_count());
+      delay.spend_attempt_pause();
     }
     delay.check_point();
     if (steps.abort_wanted()) return BringUpOutcome::Aborted;
