@@ -24,6 +24,7 @@
 
 #include "device/sim_options.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/linux/avr/avr_options.h"
 #include "platform/linux/ftdi/ftdi_options.h"
 #include "platform/linux/gpio/gpio_options.h"
 #include "platform/linux/io/io_options.h"
@@ -152,6 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (const auto* ftdi = setting.options_as<lpt::FtdiOptions>()) {
     FUZZ_REQUIRE(text == "ftdi" || text.starts_with("ftdi:"));
     check_ftdi_options(*ftdi);
+  } else if (const auto* avr = setting.options_as<lpt::AvrOptions>()) {
+    FUZZ_REQUIRE(text.starts_with("avr:"));
+    FUZZ_REQUIRE(!avr->firmware_path.empty());
+    FUZZ_REQUIRE(avr->cycles_per_unit >= 1 && avr->cycles_per_unit <= lpt::kMaxAvrCyclesPerUnit);
+    FUZZ_REQUIRE(avr->phase >= 0 && avr->phase <= 7);
   } else {
     FUZZ_REQUIRE(text.starts_with("gpio:"));
     FUZZ_REQUIRE(setting.options_as<lpt::GpioOptions>() != nullptr);

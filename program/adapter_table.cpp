@@ -2,6 +2,8 @@
 
 #include "device/sim_options.h"
 #include "device/simulated_port.h"
+#include "platform/linux/avr/avr_options.h"
+#include "platform/linux/avr/avr_port.h"
 #include "platform/linux/files/save_file.h"
 #include "platform/linux/ftdi/ftdi_options.h"
 #include "platform/linux/ftdi/ftdi_port.h"
@@ -133,6 +135,37 @@ const AdapterEntry kAdapters[] = {
         },
         false,
         nullptr,
+    },
+    {
+        // An AVR firmware run in simavr, in lock-step with the link.
+        [](std::string_view s) { return named(s, "avr", false); },
+        [](std::string_view s) { return held(parse_avr_options(after_name(s, "avr"))); },
+        [](const std::any& options, const std::string& setting,
+           const PortContext& context) -> Made {
+          const auto& avr = std::any_cast<const AvrOptions&>(options);
+          std::unique_ptr<ByteFile> save;
+          if (!avr.save_path.empty()) {
+            save = std::make_unique<SaveFile>(avr.save_path, context.guard, context.signals);
+          }
+          return std::unique_ptr<Port>(std::make_unique<AvrPort>(avr, setting, std::move(save)));
+        },
+        "  avr:FIRMWARE.elf[,OPTIONS]\n"
+        "                  an ATmega328P firmware run in simavr as the device, e.g.\n"
+        "                  avr:firmware.elf,save=received.bin\n",
+        "avr:FIRMWARE.elf[,OPTIONS]",
+        "avr:FIRMWARE.elf",
+        nullptr,
+        nullptr,
+        false,
+        false,
+        nullptr,
+        parallel_port_lines,
+        // Its time stands still while the program is stopped.
+        true,
+        [](const std::any& options) {
+          const auto& avr = std::any_cast<const AvrOptions&>(options);
+          return AdapterOutput{avr.save_path, "LPTSEND_PORT=avr:...,save=" + avr.save_path};
+        },
     },
     {
         // The simulated device, in this process.

@@ -154,7 +154,7 @@ void transfer_file(UploadRun& run) {
     platform.console.locate(run.progress_row, 1);
     platform.console.print_text(trim_right(number_text(progress_percentage(position, length))));
     platform.console.print_line("% completed...");
-    for (int unit = 0; unit < kProgressPause; ++unit) run.delay.delay_unit();
+    run.link.wait_units(kProgressPause);
   }
 
   if (grown) report_grown(run, upload_size);

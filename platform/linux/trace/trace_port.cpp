@@ -80,6 +80,9 @@ class TracePort final : public Port {
   }
 
   bool plays_waveforms() const override { return inner_->plays_waveforms(); }
+  bool lives_in_simulated_time() const override { return inner_->lives_in_simulated_time(); }
+  /// Not recorded: the lines stay as they are.
+  Status pass_units(std::int64_t units) override { return inner_->pass_units(units); }
 
   /// Written into the header's slot while the header is still in the
   /// buffer (as it is after any bring-up: the buffer holds 64 KiB), else

@@ -157,7 +157,8 @@ TEST(FtdiOptions, RefusalsNameTheSettingAndWhatIsWrong) {
 TEST(FtdiOptions, AnUnknownPortSettingNamesFtdiAmongTheChoices) {
   Result<PortSetting> setting = parse_port_setting("usb:FT1", nullptr);
   ASSERT_FALSE(setting.ok());
-  EXPECT_NE(setting.error().message.find("ftdi[:OPTIONS] or sim"), std::string::npos)
+  EXPECT_NE(setting.error().message.find("ftdi[:OPTIONS], avr:FIRMWARE.elf[,OPTIONS] or sim"),
+            std::string::npos)
       << setting.error().message;
 }
 
