@@ -22,8 +22,8 @@ ensure_packages() {
 
 # libftdi1-dev: the FTDI adapter (LPTSEND_PORT=ftdi); without it the build refuses ftdi:.
 BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev libftdi1-dev groff-base python3)
-# scripts/test's format check.
-CHECK_PACKAGES=(clang-format git)
+# scripts/test's format check and its clang-tidy stage (run-clang-tidy).
+CHECK_PACKAGES=(clang-format clang-tidy git)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The FTDI fixture under QEMU (scripts/qemu-ftdi-test): libftdi for the fake's
