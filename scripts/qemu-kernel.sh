@@ -129,7 +129,7 @@ build_static_programs() {
   static_tinfo=$(find /usr/lib /lib -name 'libtinfo.a' -print -quit 2>/dev/null || true)
   [ -n "$static_tinfo" ] || { echo "FAIL build: libtinfo.a not found (libncurses-dev)" >&2; exit 1; }
   {
-    cmake -S . -B "$dir" -DLPTSEND_STATIC=ON -DLPTSEND_TESTS=OFF -DLPTSEND_BENCH=OFF \
+    cmake -S . -B "$dir" -DLPTSEND_STATIC=ON -DLPTSEND_FTDI=OFF -DLPTSEND_TESTS=OFF -DLPTSEND_BENCH=OFF \
       -DCMAKE_BUILD_TYPE=Release &&
       cmake --build "$dir" -j "$(nproc)" --target lptsend lptsend-probe
   } >"$log" 2>&1 || { cat "$log" >&2; echo "FAIL build: lptsend, statically" >&2; exit 1; }
