@@ -1,5 +1,8 @@
 # Shared by the scripts: makes sure the Debian packages the build needs are
 # installed. Source it, then call `ensure_packages PKG...`.
+# shellcheck shell=bash
+# The package lists are read by the scripts that source this file.
+# shellcheck disable=SC2034
 
 ensure_packages() {
   local missing=()
@@ -22,8 +25,9 @@ ensure_packages() {
 
 # libftdi1-dev: the FTDI adapter (LPTSEND_PORT=ftdi); without it the build refuses ftdi:.
 BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev libftdi1-dev groff-base python3)
-# scripts/test's format check and its clang-tidy stage (run-clang-tidy).
-CHECK_PACKAGES=(clang-format clang-tidy git)
+# scripts/test's checks: clang-format, clang-tidy (run-clang-tidy) and the
+# scripts' own checker, shellcheck.
+CHECK_PACKAGES=(clang-format clang-tidy shellcheck git)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The FTDI fixture under QEMU (scripts/qemu-ftdi-test): libftdi for the fake's
