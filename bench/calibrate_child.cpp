@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "link/delay.h"
-#include "platform/linux/system_clock.h"
+#include "platform/linux/system/system_clock.h"
 #include "platform/signal_checks.h"
 
 namespace {

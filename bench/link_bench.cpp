@@ -10,7 +10,7 @@
 #include "bench/timing.h"
 #include "bench/upload_rig.h"
 #include "link/delay.h"
-#include "platform/linux/system_clock.h"
+#include "platform/linux/system/system_clock.h"
 
 namespace lpt::bench {
 

@@ -28,7 +28,7 @@
 #include "bench/timing.h"
 #include "bench/timing_figures.h"
 #include "link/delay.h"
-#include "platform/linux/system_clock.h"
+#include "platform/linux/system/system_clock.h"
 
 namespace lpt::bench {
 

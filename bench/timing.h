@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/linux/system_clock.h"
-#include "platform/linux/time_of_day.h"
+#include "platform/linux/system/system_clock.h"
+#include "platform/linux/system/time_of_day.h"
 
 namespace lpt::bench {
 

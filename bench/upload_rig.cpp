@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "device/sim_options.h"
-#include "platform/linux/disk_files.h"
-#include "platform/linux/system_clock.h"
+#include "platform/linux/files/disk_files.h"
+#include "platform/linux/system/system_clock.h"
 #include "upload/bring_up_screen.h"
 #include "upload/main_sequence.h"
 #include "upload/transfer.h"

@@ -13,7 +13,7 @@
 #include "link/exchange.h"
 #include "link/link_port.h"
 #include "platform/clock.h"
-#include "platform/linux/system_signal_checks.h"
+#include "platform/linux/signals/system_signal_checks.h"
 #include "platform/platform.h"
 #include "upload/termination.h"
 #include "upload/upload_run.h"

@@ -7,6 +7,11 @@
 # of `platform_linux`. A target that does not name a layer in USES has no
 # path to that layer's headers, so `#include "platform/linux/..."` in
 # upload/ is a compile error.
+#
+# The adapters' setting parsers know no operating system: they sit in their
+# adapter's folder (platform/linux/ADAPTER/*_options.*) but form the layer
+# `adapter_options`, whose root links only those headers, so such a parser
+# that includes an OS header of platform/linux/ fails to compile.
 
 set(LPTSEND_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 
@@ -21,6 +26,14 @@ function(lptsend_layer_root layer)
       file(CREATE_LINK ${header} ${root}/platform/${name} SYMBOLIC)
     endforeach()
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/platform/console ${root}/platform/console SYMBOLIC)
+  elseif(layer STREQUAL "adapter_options")
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/linux/*/*_options.h)
+    foreach(header ${headers})
+      file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${header})
+      get_filename_component(folder ${root}/${name} DIRECTORY)
+      file(MAKE_DIRECTORY ${folder})
+      file(CREATE_LINK ${header} ${root}/${name} SYMBOLIC)
+    endforeach()
   elseif(layer STREQUAL "platform_linux")
     file(MAKE_DIRECTORY ${root}/platform)
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/platform/linux ${root}/platform/linux SYMBOLIC)
@@ -44,10 +57,10 @@ function(lptsend_sees target scope)
   endforeach()
 endfunction()
 
-# lptsend_layer(NAME SOURCES GLOB... [EXCLUDE FILE...] USES LAYER... [LINKS TARGET...]):
+# lptsend_layer(NAME SOURCES GLOB... [EXCLUDE GLOB...] USES LAYER... [LINKS TARGET...]):
 # the static library lptsend_NAME of the sources the globs find but the
-# files EXCLUDE names (paths from the source root: the build's choice
-# between two files), seeing the headers of the layers in USES (its own
+# files EXCLUDE finds (paths from the source root: the build's choice
+# between two files, another layer's files in the same folders), seeing the headers of the layers in USES (its own
 # among them) and linking LINKS.
 function(lptsend_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "SOURCES;EXCLUDE;USES;LINKS")
@@ -56,8 +69,11 @@ function(lptsend_layer name)
     list(APPEND globs ${CMAKE_SOURCE_DIR}/${pattern})
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
-  foreach(excluded ${LAYER_EXCLUDE})
-    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${excluded})
+  foreach(pattern ${LAYER_EXCLUDE})
+    file(GLOB excluded CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${pattern})
+    if(excluded)
+      list(REMOVE_ITEM sources ${excluded})
+    endif()
   endforeach()
   add_library(lptsend_${name} STATIC ${sources})
   lptsend_sees(lptsend_${name} PRIVATE ${LAYER_USES})
@@ -68,7 +84,7 @@ endfunction()
 
 # Every layer's root, for the tests, benchmarks and fuzzers, which may look
 # at any of them.
-set(LPTSEND_ALL_LAYERS platform platform_linux device link upload program)
+set(LPTSEND_ALL_LAYERS platform adapter_options platform_linux device link upload program)
 
 # lptsend_layer_check(NAME LAYER SOURCE WILL_FAIL): a test that compiles
 # SOURCE with exactly the include paths of layer LAYER; with WILL_FAIL the

@@ -42,8 +42,8 @@
 #include "platform/console.h"
 #include "platform/console/cp437.h"
 #include "platform/console/screen_model.h"
-#include "platform/linux/terminal_capabilities.h"
-#include "platform/linux/terminal_console.h"
+#include "platform/linux/terminal/terminal_capabilities.h"
+#include "platform/linux/terminal/terminal_console.h"
 
 namespace {
 

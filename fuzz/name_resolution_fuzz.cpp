@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/linux/case_insensitive_path.h"
-#include "platform/linux/read_only_open.h"
+#include "platform/linux/files/case_insensitive_path.h"
+#include "platform/linux/files/read_only_open.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 
 #include "device/sim_options.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/linux/direct_io_port.h"
-#include "platform/linux/ftdi_options.h"
+#include "platform/linux/ftdi/ftdi_options.h"
+#include "platform/linux/io/direct_io_port.h"
 #include "program/port_setting.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/console.h"
 #include "platform/console/cp437.h"
-#include "platform/linux/terminal_capabilities.h"
+#include "platform/linux/terminal/terminal_capabilities.h"
 #include "pty/utf8_character.h"
 
 namespace lpt::fuzzing {

@@ -5,7 +5,7 @@
 #include "link/delay.h"
 #include "link/exchange.h"
 #include "link/link_port.h"
-#include "platform/linux/system_signal_checks.h"
+#include "platform/linux/signals/system_signal_checks.h"
 #include "program/system_session.h"
 #include "upload/command_tail.h"
 #include "upload/main_sequence.h"

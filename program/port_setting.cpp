@@ -1,6 +1,6 @@
 #include "program/port_setting.h"
 
-#include "platform/linux/direct_io_port.h"
+#include "platform/linux/io/direct_io_port.h"
 
 namespace lpt {
 

@@ -8,8 +8,8 @@
 
 #include "device/sim_options.h"
 #include "platform/error.h"
-#include "platform/linux/ftdi_options.h"
-#include "platform/linux/gpio_options.h"
+#include "platform/linux/ftdi/ftdi_options.h"
+#include "platform/linux/gpio/gpio_options.h"
 
 namespace lpt {
 

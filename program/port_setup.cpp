@@ -1,13 +1,13 @@
 #include "program/port_setup.h"
 
 #include "device/simulated_port.h"
-#include "platform/linux/ftdi_port.h"
-#include "platform/linux/gpio_port.h"
-#include "platform/linux/io_port.h"
-#include "platform/linux/ppdev_port.h"
-#include "platform/linux/save_file.h"
-#include "platform/linux/system_clock.h"
-#include "platform/linux/trace_port.h"
+#include "platform/linux/files/save_file.h"
+#include "platform/linux/ftdi/ftdi_port.h"
+#include "platform/linux/gpio/gpio_port.h"
+#include "platform/linux/io/io_port.h"
+#include "platform/linux/ppdev/ppdev_port.h"
+#include "platform/linux/system/system_clock.h"
+#include "platform/linux/trace/trace_port.h"
 
 namespace lpt {
 

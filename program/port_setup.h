@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/linux/output_guard.h"
+#include "platform/linux/files/output_guard.h"
 #include "platform/port.h"
 #include "platform/signal_checks.h"
 #include "program/port_setting.h"

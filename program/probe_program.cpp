@@ -7,7 +7,7 @@
 
 #include "link/delay.h"
 #include "platform/console/cp437.h"
-#include "platform/linux/system_signal_checks.h"
+#include "platform/linux/signals/system_signal_checks.h"
 #include "program/probe_loopback.h"
 #include "program/probe_screen.h"
 #include "program/system_session.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/ftdi_options.h"
-#include "platform/linux/gpio_options.h"
+#include "platform/linux/ftdi/ftdi_options.h"
+#include "platform/linux/gpio/gpio_options.h"
 
 namespace lpt {
 

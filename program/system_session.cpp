@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/case_insensitive_path.h"
-#include "platform/linux/disk_files.h"
-#include "platform/linux/emergency.h"
-#include "platform/linux/privileges.h"
-#include "platform/linux/system_clock.h"
-#include "platform/linux/system_terminal.h"
+#include "platform/linux/files/case_insensitive_path.h"
+#include "platform/linux/files/disk_files.h"
+#include "platform/linux/signals/emergency.h"
+#include "platform/linux/system/privileges.h"
+#include "platform/linux/system/system_clock.h"
+#include "platform/linux/terminal/system_terminal.h"
 #include "program/port_setting.h"
 #include "program/port_setup.h"
 #include "program/unit_setting.h"

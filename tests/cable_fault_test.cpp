@@ -21,7 +21,7 @@
 #include "fakes/fake_port.h"
 #include "fakes/rig.h"
 #include "fakes/status_check.h"
-#include "platform/linux/save_file.h"
+#include "platform/linux/files/save_file.h"
 #include "upload/main_sequence.h"
 
 namespace lpt {

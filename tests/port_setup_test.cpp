@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/linux/io_port.h"
+#include "platform/linux/io/io_port.h"
 #include "program/port_setting.h"
 #include "program/port_setup.h"
 

@@ -11,7 +11,7 @@
 #include "fakes/reporting_fakes.h"
 #include "fakes/status_check.h"
 #include "link/link_port.h"
-#include "platform/linux/ftdi_port.h"
+#include "platform/linux/ftdi/ftdi_port.h"
 #include "program/probe_loopback.h"
 #include "program/probe_program.h"
 

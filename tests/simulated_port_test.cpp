@@ -14,8 +14,8 @@
 #include "fakes/fake_port.h"
 #include "fakes/rig.h"
 #include "fakes/status_check.h"
-#include "platform/linux/emergency.h"
-#include "platform/linux/save_file.h"
+#include "platform/linux/files/save_file.h"
+#include "platform/linux/signals/emergency.h"
 #include "program/port_setup.h"
 #include "upload/bring_up_screen.h"
 

@@ -14,7 +14,7 @@
 #include "fakes/rig.h"
 #include "fakes/simulated_cable.h"
 #include "link/delay.h"
-#include "platform/linux/system_clock.h"
+#include "platform/linux/system/system_clock.h"
 #include "program/unit_setting.h"
 #include "upload/bring_up_screen.h"
 #include "upload/main_sequence.h"

@@ -14,8 +14,8 @@
 
 #include "device/simulated_device.h"
 #include "platform/clock.h"
-#include "platform/linux/ftdi_calls.h"
-#include "platform/linux/ftdi_options.h"
+#include "platform/linux/ftdi/ftdi_calls.h"
+#include "platform/linux/ftdi/ftdi_options.h"
 #include "platform/port.h"
 
 namespace lpt::testing {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/gpio_calls.h"
+#include "platform/linux/gpio/gpio_calls.h"
 
 namespace lpt::testing {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/direct_io_port.h"
-#include "platform/linux/privileges.h"
+#include "platform/linux/io/direct_io_port.h"
+#include "platform/linux/system/privileges.h"
 
 namespace lpt::testing {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/ppdev_calls.h"
+#include "platform/linux/ppdev/ppdev_calls.h"
 
 namespace lpt::testing {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/output_sink.h"
+#include "platform/linux/files/output_sink.h"
 
 namespace lpt::testing {
 

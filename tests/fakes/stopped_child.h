@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/linux/emergency.h"
+#include "platform/linux/signals/emergency.h"
 
 namespace lpt::testing {
 

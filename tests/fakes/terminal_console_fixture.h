@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fakes/recording_output.h"
-#include "platform/linux/terminal_console.h"
+#include "platform/linux/terminal/terminal_console.h"
 
 namespace lpt::testing {
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/system_signal_checks.h"
+#include "platform/linux/signals/system_signal_checks.h"
 #include "program/system_session.h"
 #include "upload/termination.h"
 

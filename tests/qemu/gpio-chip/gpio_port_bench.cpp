@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/gpio_port.h"
+#include "platform/linux/gpio/gpio_port.h"
 
 namespace {
 

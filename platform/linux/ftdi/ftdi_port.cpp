@@ -1,0 +1,312 @@
+#include "platform/linux/ftdi/ftdi_port.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <vector>
+
+#include "platform/linux/ftdi/ftdi_bitbang.h"
+#include "platform/linux/ftdi/ftdi_refusals.h"
+#include "platform/linux/ftdi/ftdi_selection.h"
+#include "platform/linux/ftdi/ftdi_timing.h"
+#include "platform/linux/signals/held_lines.h"
+#include "platform/linux/system/system_clock.h"
+
+namespace lpt {
+
+namespace {
+
+/// What a unit is taken to last before the link says (single accesses).
+constexpr std::int64_t kAssumedUnitNs = 10'000;
+/// How far the rate in use may be from the one a unit wants before it is
+/// set again (a control request): a refined unit rarely moves it.
+constexpr double kRateSlack = 1.5;
+
+/// A chip lent by libftdi. Opened in open(): found, its interface claimed
+/// (libftdi detaches ftdi_sio), the latency timer at 1 ms, synchronous
+/// bit-bang with OUT and CLOCK as outputs, then the rate (after the mode,
+/// so that libftdi takes it for a bit-bang rate), both FIFOs emptied. At the
+/// end the lines are set low and the chip closed; it stays in bit-bang mode,
+/// driving them low, until it is opened again or unplugged.
+class FtdiPort final : public Port, private HeldLines::Raw {
+ public:
+  FtdiPort(const FtdiOptions& options, std::string setting, std::unique_ptr<FtdiCalls> calls,
+           std::unique_ptr<MonotonicClock> clock)
+      : options_(options),
+        setting_(std::move(setting)),
+        calls_(std::move(calls)),
+        clock_(std::move(clock)),
+        pins_(options) {}
+  ~FtdiPort() override { (void)release(); }
+
+  Status open() override {
+    if (open_) return {};
+    Result<FtdiDevice> found = find_ftdi_device(*calls_, options_, setting_);
+    if (!found.ok()) return found.error();
+    device_ = found.value();
+    description_ = "the FTDI chip " + ftdi_device_text(device_);
+    if (calls_->set_interface(options_.interface_index) < 0) {
+      return ftdi_setup_failure("choosing port " + interface_name(options_.interface_index) + " of",
+                                device_, calls_->error_text());
+    }
+    if (const int code = calls_->open(device_); code < 0) {
+      FtdiOpenFailure failure{code, calls_->error_text(), calls_->node_access(device_.node()),
+                              calls_->interface_driver(device_, options_.interface_index)};
+      return ftdi_open_refusal(device_, options_.interface_index, failure);
+    }
+    if (Status failed = set_up(); !failed.ok()) {
+      (void)calls_->close();
+      return failed;
+    }
+    raw_ready_.store(calls_->prepare_raw_write(device_) == 0);
+    open_ = true;
+    if (Status failed = lines_.start(setting_); !failed.ok()) {
+      open_ = false;
+      (void)calls_->close();
+      return failed;
+    }
+    return {};
+  }
+
+  Status write_data(std::uint8_t value) override {
+    if (Status failed = ready(); !failed.ok()) return failed;
+    lines_.recording(value);
+    return hold(pins_.levels_for(value));
+  }
+
+  Result<std::uint8_t> read_status() override {
+    if (Status failed = ready(); !failed.ok()) return failed.error();
+    std::uint8_t levels = 0;
+    if (calls_->read_pins(levels) < 0) {
+      return ftdi_transfer_failure("reading the pins of", description_, calls_->error_text());
+    }
+    return pins_.status_for(levels);
+  }
+
+  bool plays_waveforms() const override { return true; }
+
+  Status play(const Waveform& waveform, std::int64_t unit_ns,
+              std::span<std::uint8_t> samples) override {
+    if (Status failed = ready(); !failed.ok()) return failed;
+    if (Status failed = fit_rate(unit_ns); !failed.ok()) return failed;
+    const std::uint8_t before = lines_.last();
+    plan_waveform(waveform, pins_, ticks_per_unit(unit_ns, rate_, ticks_per_rate_), plan_);
+    pad_to_packets(plan_.bytes, packets_.payload);
+    // Any line the waveform raises may be high when a signal comes.
+    std::uint8_t raised = 0;
+    for (const Waveform::Step& step : waveform) raised |= step.data;
+    lines_.recording(raised);
+    read_back_.resize(plan_.bytes.size());
+    if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data());
+        !failed.ok()) {
+      return failed;
+    }
+    const std::size_t wanted = std::min(samples.size(), plan_.samples);
+    for (std::size_t i = 0; i < wanted; ++i) {
+      samples[i] = pins_.status_for(read_back_[plan_.sample_at[i]]);
+    }
+    lines_.recording(waveform.size > 0 ? waveform.steps[waveform.size - 1].data : before);
+    return {};
+  }
+
+  Status release() override {
+    if (!open_) return {};
+    // Lowered through libftdi here, in ordinary code; the raw write is for
+    // stops and signals. Nothing is left to report to: a failure leaves the
+    // lines as they were.
+    if (lines_.last() != 0 && lines_.held() && ready().ok()) {
+      if (hold(pins_.levels_for(0)).ok()) lines_.recording(0);
+    }
+    lines_.finish();
+    open_ = false;
+    raw_ready_.store(false);
+    (void)calls_->close();
+    return {};
+  }
+
+  std::string describe() const override { return setting_; }
+
+ private:
+  Status set_up() {
+    const FtdiChip chip = calls_->chip();
+    timing_ = chip_timing(chip);
+    if (!timing_.sync_bitbang) return no_sync_bitbang(device_, chip);
+    const int packet = calls_->max_packet_size();
+    packets_ = packets_for(timing_, packet);
+    ticks_ = tick_range(packets_);
+    if (calls_->set_read_chunk(packet) < 0) {
+      return ftdi_setup_failure("setting the read size of", device_, calls_->error_text());
+    }
+    if (calls_->set_latency_timer(kFtdiLatencyMs) < 0) {
+      return ftdi_setup_failure("setting the latency timer of", device_, calls_->error_text());
+    }
+    if (calls_->set_bitmode(pins_.outputs(), kSyncBitbangMode) < 0) {
+      return ftdi_setup_failure("setting synchronous bit-bang mode on", device_,
+                                calls_->error_text());
+    }
+    if (calls_->purge() < 0) {
+      return ftdi_setup_failure("emptying the FIFOs of", device_, calls_->error_text());
+    }
+    ticks_per_rate_ = timing_.ticks_per_rate;
+    if (ticks_per_rate_ == 0) {
+      if (Status failed = time_chip(); !failed.ok()) return failed;
+    }
+    rate_ = 0;
+    return fit_rate(kAssumedUnitNs);
+  }
+
+  /// The chip's ticks per unit of rate, from the time it takes to clock
+  /// chunks of two lengths (the lines held as they are).
+  Status time_chip() {
+    TimingRun run;
+    if (Status failed = use_rate(run.rate); !failed.ok()) return failed;
+    const std::size_t long_chunk = packets_.chunk;
+    run.short_chunk = packets_.payload < long_chunk ? packets_.payload : long_chunk / 4;
+    std::vector<std::uint8_t> idle(long_chunk, pins_.levels_for(0));
+    std::vector<std::uint8_t> samples(long_chunk);
+    std::int64_t best[2] = {std::numeric_limits<std::int64_t>::max(),
+                            std::numeric_limits<std::int64_t>::max()};
+    for (std::size_t repeat = 0; repeat < run.repeats; ++repeat) {
+      for (int which = 0; which < 2; ++which) {
+        const std::size_t size = which == 0 ? run.short_chunk : long_chunk;
+        const std::int64_t start = clock_->now_ns();
+        for (std::size_t chunk = 0; chunk < run.chunks; ++chunk) {
+          if (Status failed = transfer(idle.data(), size, samples.data()); !failed.ok())
+            return failed;
+        }
+        best[which] = std::min(best[which], clock_->now_ns() - start);
+      }
+    }
+    ticks_per_rate_ =
+        measured_ticks_per_rate(run, long_chunk, best[0], best[1], kFastestClaimedTicksPerRate);
+    return {};
+  }
+
+  /// A rate at which a unit of `unit_ns` is about ticks_.target ticks, set
+  /// when the one in use makes an exchange overflow its packet or is
+  /// further than kRateSlack from it (a unit of one tick may still be many
+  /// times longer than asked).
+  Status fit_rate(std::int64_t unit_ns) {
+    const int wanted = rate_for_unit(unit_ns, ticks_per_rate_, timing_, ticks_.target);
+    if (rate_ != 0) {
+      const bool fits = ticks_per_unit(unit_ns, rate_, ticks_per_rate_) <= ticks_.most;
+      const double off = static_cast<double>(wanted) / static_cast<double>(rate_);
+      if (fits && off < kRateSlack && off > 1 / kRateSlack) return {};
+    }
+    return wanted == rate_ ? Status{} : use_rate(wanted);
+  }
+
+  Status use_rate(int rate) {
+    if (calls_->set_baudrate(rate) < 0) {
+      return ftdi_setup_failure("setting the bit-bang rate " + std::to_string(rate) + " of",
+                                device_, calls_->error_text());
+    }
+    rate_ = rate;
+    return {};
+  }
+
+  /// Open, and the samples of bytes written at a stop or resume dropped.
+  Status ready() {
+    if (!open_) {
+      return PlatformError{ErrorCode::DeviceIoError,
+                           "using " + setting_ + ": the chip is not open"};
+    }
+    if (raw_writes_.exchange(0) != 0 && calls_->purge() < 0) {
+      return ftdi_transfer_failure("emptying the FIFOs of", description_, calls_->error_text());
+    }
+    return {};
+  }
+
+  /// Drives `levels` for one sample packet's worth of ticks (a single
+  /// byte's sample would wait for the latency timer).
+  Status hold(std::uint8_t levels) {
+    read_back_.assign(packets_.payload, levels);
+    return transfer(read_back_.data(), read_back_.size(), read_back_.data());
+  }
+
+  /// Writes `size` bytes and reads back their samples, never more than the
+  /// chip's FIFO holds in flight: chunk by chunk, each read back whole
+  /// before the next is written. `samples` may be `bytes`.
+  Status transfer(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
+    for (std::size_t done = 0; done < size;) {
+      const std::size_t chunk = std::min(size - done, packets_.chunk);
+      const int count = static_cast<int>(chunk);
+      if (calls_->write_data(bytes + done, count) != count) {
+        return ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
+      }
+      if (Status failed = read_back(samples + done, chunk); !failed.ok()) return failed;
+      done += chunk;
+    }
+    return {};
+  }
+
+  Status read_back(std::uint8_t* samples, std::size_t size) {
+    const double clocking_ns = static_cast<double>(size) * 1e9 / static_cast<double>(rate_) /
+                               std::max(ticks_per_rate_ / kTimingMargin, 1.0);
+    const std::int64_t patience = kSamplePatienceNs + static_cast<std::int64_t>(clocking_ns);
+    const std::int64_t start = clock_->now_ns();
+    std::int64_t progress = start;
+    for (std::size_t got = 0; got < size;) {
+      const int read = calls_->read_data(samples + got, static_cast<int>(size - got));
+      if (read < 0) {
+        return ftdi_transfer_failure("reading the pins of", description_, calls_->error_text());
+      }
+      const std::int64_t now = clock_->now_ns();
+      if (read > 0) {
+        got += static_cast<std::size_t>(read);
+        progress = now;
+      } else if (now - progress > patience) {
+        return ftdi_samples_missing(description_, got, size, (now - start) / 1'000'000);
+      }
+    }
+    return {};
+  }
+
+  // HeldLines::Raw: one usbfs ioctl on libusb's descriptor, async-signal-safe.
+  bool drive(std::uint8_t value) noexcept override {
+    if (!raw_ready_.load()) return false;
+    raw_writes_.fetch_add(1);
+    return calls_->raw_write(pins_.levels_for(value)) == 0;
+  }
+
+  const FtdiOptions options_;
+  const std::string setting_;
+  const std::unique_ptr<FtdiCalls> calls_;
+  const std::unique_ptr<MonotonicClock> clock_;
+  const FtdiPins pins_;
+  FtdiDevice device_;
+  std::string description_;
+  ChipTiming timing_;
+  Packets packets_;
+  TickRange ticks_;
+  double ticks_per_rate_ = 0;
+  int rate_ = 0;
+  bool open_ = false;
+  BitBangPlan plan_;
+  std::vector<std::uint8_t> read_back_;
+  // Read and set by the signal-time clean-up, hence atomic (and lock-free).
+  std::atomic<bool> raw_ready_{false};
+  std::atomic<int> raw_writes_{0};
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  static_assert(std::atomic<int>::is_always_lock_free);
+  HeldLines lines_{*this};
+};
+
+}  // namespace
+
+std::unique_ptr<Port> make_ftdi_port_on(const FtdiOptions& options, const std::string& setting,
+                                        std::unique_ptr<FtdiCalls> calls,
+                                        std::unique_ptr<MonotonicClock> clock) {
+  return std::make_unique<FtdiPort>(options, setting, std::move(calls), std::move(clock));
+}
+
+Result<std::unique_ptr<Port>> make_ftdi_port(const FtdiOptions& options,
+                                             const std::string& setting) {
+  Result<std::unique_ptr<FtdiCalls>> calls = make_libftdi_calls();
+  if (!calls.ok()) {
+    return PlatformError{calls.error().code, setting + ": " + calls.error().message};
+  }
+  return make_ftdi_port_on(options, setting, std::move(calls.value()), make_monotonic_clock());
+}
+
+}  // namespace lpt

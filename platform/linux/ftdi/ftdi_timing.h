@@ -1,0 +1,88 @@
+#pragma once
+// How fast each FTDI chip clocks synchronous bit-bang bytes ("ticks") for
+// the rate asked of libftdi, how many bytes may be in flight, and how a
+// delay unit becomes a number of ticks. Sources: tests/qemu/ftdi/CHIP-NOTES.md.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/linux/ftdi/ftdi_calls.h"
+
+namespace lpt {
+
+struct ChipTiming {
+  /// The chip has synchronous bit-bang mode (libftdi's BITMODE_SYNCBB).
+  bool sync_bitbang = false;
+  /// Bytes written and not yet read back, at most: the chip's FIFO towards
+  /// the host. Past it the chip stops taking bytes and a write stalls.
+  std::size_t in_flight = 128;
+  /// Ticks per second for each unit of the rate asked of libftdi in a
+  /// bit-bang mode, as the sources agree on it; 0 where they do not (the
+  /// chip is timed at open instead).
+  double ticks_per_rate = 0;
+  /// The rates the adapter asks for, lowest and highest.
+  int lowest_rate = 200;
+  int highest_rate = 150'000;
+};
+
+ChipTiming chip_timing(FtdiChip chip);
+
+/// The chip's sample packets: each IN packet brings `payload` samples (its
+/// wMaxPacketSize less the two status bytes), and a packet that is not
+/// full waits for the latency timer. A write is padded to whole packets and
+/// cut into chunks of `chunk` bytes: whole packets, within the FIFO.
+struct Packets {
+  std::size_t payload = 62;
+  std::size_t chunk = 124;
+};
+/// For a chip with `timing` whose bulk endpoints take `max_packet_size`.
+Packets packets_for(const ChipTiming& timing, int max_packet_size);
+
+/// How many ticks a delay unit is played as: about `target`, and never
+/// more than `most`, so that an exchange (27 units) fills one sample
+/// packet at most.
+struct TickRange {
+  std::int64_t target = 1;
+  std::int64_t most = 1;
+};
+TickRange tick_range(const Packets& packets);
+
+/// libftdi accepts a rate when the divisor it can program is within about
+/// 5 % of it: the chip may run that much faster than asked.
+inline constexpr double kRateTolerance = 1.05;
+/// A timed chip is taken to run up to this much faster than timed.
+inline constexpr double kTimingMargin = 1.125;
+
+/// The fastest the chip may tick at `rate` with `ticks_per_rate`: the
+/// figure itself, raised by kRateTolerance.
+double fastest_ticks_per_second(int rate, double ticks_per_rate);
+
+/// Ticks per delay unit of `unit_ns` at `rate`: enough that the unit is
+/// never shorter than `unit_ns` even at the fastest ticks, and at least 1.
+std::int64_t ticks_per_unit(std::int64_t unit_ns, int rate, double ticks_per_rate);
+
+/// The rate, from timing.lowest_rate to timing.highest_rate, at which a
+/// unit of `unit_ns` is about `target_ticks` ticks.
+int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing,
+                  std::int64_t target_ticks);
+
+/// Timing a chip at open: the same number of chunks of each length, whole
+/// packets each, so that the round trips cancel out and no packet waits
+/// for the latency timer.
+struct TimingRun {
+  int rate = 3000;
+  std::size_t chunks = 8;
+  std::size_t short_chunk = 62;
+  std::size_t repeats = 3;
+};
+/// The ticks per unit of rate measured: (long - short) chunk bytes over the
+/// difference of the shortest times, with kTimingMargin; `fallback` (the
+/// fastest figure any source gives) when the times make no sense.
+double measured_ticks_per_rate(const TimingRun& run, std::size_t long_chunk, std::int64_t short_ns,
+                               std::int64_t long_ns, double fallback);
+
+/// The fastest figure any source gives for the chips that are timed: 16 x
+/// the rate programmed, which libftdi makes 4 x the rate asked.
+inline constexpr double kFastestClaimedTicksPerRate = 64;
+
+}  // namespace lpt

@@ -1,0 +1,177 @@
+// The FTDI adapter's pure parts: the link's lines on the chip's pins, a
+// waveform as bit-bang bytes with its samples, and the tick arithmetic.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "link/waveforms.h"
+#include "platform/linux/ftdi/ftdi_bitbang.h"
+#include "platform/linux/ftdi/ftdi_timing.h"
+#include "platform/port.h"
+
+namespace lpt {
+namespace {
+
+FtdiOptions wired(FtdiPin out, FtdiPin clock, FtdiPin in) {
+  FtdiOptions options;
+  options.out = out, options.clock = clock, options.in = in;
+  return options;
+}
+
+TEST(FtdiPins, DataBitsGoToTheirPinsInvertedWhereAskedAndInReadsAsStatusBitFive) {
+  struct Case {
+    FtdiOptions options;
+    std::uint8_t outputs;
+    std::uint8_t levels[4];  // for data 0, 1 (out), 2 (clock), 3
+    std::uint8_t in_bit;
+    bool in_inverted;
+  };
+  const std::vector<Case> cases = {
+      {wired({0}, {1}, {2}), 0x03, {0x00, 0x01, 0x02, 0x03}, 0x04, false},
+      {wired({3}, {5}, {0}), 0x28, {0x00, 0x08, 0x20, 0x28}, 0x01, false},
+      {wired({0, true}, {1}, {2}), 0x03, {0x01, 0x00, 0x03, 0x02}, 0x04, false},
+      {wired({0}, {1, true}, {2, true}), 0x03, {0x02, 0x03, 0x00, 0x01}, 0x04, true},
+      {wired({7, true}, {6, true}, {5}), 0xC0, {0xC0, 0x40, 0x80, 0x00}, 0x20, false},
+  };
+  for (const Case& c : cases) {
+    const FtdiPins pins(c.options);
+    EXPECT_EQ(pins.outputs(), c.outputs);
+    for (std::uint8_t data = 0; data < 4; ++data) {
+      EXPECT_EQ(pins.levels_for(data), c.levels[data]) << "data " << int(data);
+      // Bits the link never drives (the bring-up's 8) reach no pin.
+      EXPECT_EQ(pins.levels_for(static_cast<std::uint8_t>(data | 0xFC)), c.levels[data]);
+    }
+    EXPECT_EQ(pins.status_for(c.in_bit), c.in_inverted ? 0 : pins::kDataIn);
+    EXPECT_EQ(pins.status_for(static_cast<std::uint8_t>(~c.in_bit)),
+              c.in_inverted ? pins::kDataIn : 0);
+  }
+}
+
+TEST(BitBangPlan, AnExchangeHoldsEachStepItsTicksAndSamplesWithTheNextStepsFirstByte) {
+  const FtdiPins pins{FtdiOptions{}};
+  const Waveform exchange = exchange_waveform(0xA5);
+  for (std::int64_t ticks : {1, 2, 5}) {
+    SCOPED_TRACE(ticks);
+    BitBangPlan plan;
+    plan_waveform(exchange, pins, ticks, plan);
+    // 27 units, the last step not sampled: no byte more.
+    ASSERT_EQ(plan.bytes.size(), static_cast<std::size_t>(27 * ticks));
+    ASSERT_EQ(plan.samples, 8u);
+    std::size_t at = 0;
+    std::size_t sample = 0;
+    for (const Waveform::Step& step : exchange) {
+      for (std::int64_t i = 0; i < step.hold_units * ticks; ++i) {
+        EXPECT_EQ(plan.bytes[at++], pins.levels_for(step.data));
+      }
+      // The pins at the end of the clock-high hold come back with the
+      // falling edge's first byte.
+      if (step.sample) {
+        EXPECT_EQ(plan.sample_at[sample++], at);
+      }
+    }
+    EXPECT_EQ(plan.sample_at[0], static_cast<std::size_t>(2 * ticks));
+    EXPECT_EQ(plan.sample_at[7], static_cast<std::size_t>(23 * ticks));
+  }
+}
+
+TEST(BitBangPlan, ALonePulseHasNoSamplesAndASampledLastStepGetsOneByteMore) {
+  const FtdiPins pins{FtdiOptions{}};
+  BitBangPlan plan;
+  plan_waveform(lone_pulse_waveform(), pins, 3, plan);
+  EXPECT_EQ(plan.bytes, (std::vector<std::uint8_t>{0, 0, 0, 2, 2, 2, 0, 0, 0}));
+  EXPECT_EQ(plan.samples, 0u);
+
+  Waveform ends_sampled;
+  ends_sampled.add(pins::kDataOut, 2, true);
+  ends_sampled.add(pins::kClock, 0);  // no hold: still driven once
+  ends_sampled.add(pins::kDataOut | pins::kClock, 1, true);
+  plan_waveform(ends_sampled, pins, 2, plan);
+  EXPECT_EQ(plan.bytes, (std::vector<std::uint8_t>{1, 1, 1, 1, 2, 3, 3, 3}));
+  ASSERT_EQ(plan.samples, 2u);
+  EXPECT_EQ(plan.sample_at[0], 4u);
+  EXPECT_EQ(plan.sample_at[1], 7u) << "the extra byte brings the last step's sample";
+}
+
+TEST(FtdiTiming, AUnitIsNeverShorterThanAskedAtTheFastestTheChipMayTick) {
+  const ChipTiming h = chip_timing(FtdiChip::FT232H);
+  const TickRange range = tick_range(packets_for(h, 512));
+  for (std::int64_t unit_ns : {50, 900, 2'500, 10'000, 33'333, 1'000'000, 10'000'000}) {
+    SCOPED_TRACE(unit_ns);
+    const int rate = rate_for_unit(unit_ns, h.ticks_per_rate, h, range.target);
+    EXPECT_GE(rate, h.lowest_rate);
+    EXPECT_LE(rate, h.highest_rate);
+    const std::int64_t ticks = ticks_per_unit(unit_ns, rate, h.ticks_per_rate);
+    const double fastest_tick_ns = 1e9 / fastest_ticks_per_second(rate, h.ticks_per_rate);
+    EXPECT_GE(static_cast<double>(ticks) * fastest_tick_ns, static_cast<double>(unit_ns));
+    if (rate > h.lowest_rate && rate < h.highest_rate) {
+      EXPECT_GE(ticks, range.target);
+      EXPECT_LE(ticks, range.target + 1);
+    }
+  }
+  // An FT232H at 100000: 2 M ticks a second, 2.1 M at libftdi's tolerance.
+  EXPECT_EQ(ticks_per_unit(10'000, 100'000, 20), 21);
+  EXPECT_EQ(ticks_per_unit(1, 100'000, 20), 1);
+}
+
+TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePackets) {
+  struct Case {
+    FtdiChip chip;
+    int max_packet_size;
+    std::size_t payload, chunk;
+    std::int64_t target, most;
+  };
+  const std::vector<Case> cases = {
+      {FtdiChip::FT232H, 512, 510, 1020, 17, 18},  // high speed
+      {FtdiChip::FT2232H, 512, 510, 4080, 17, 18},
+      {FtdiChip::FT232H, 64, 62, 992, 1, 2},  // an -H chip at full speed
+      {FtdiChip::FT232R, 64, 62, 124, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(chip_name(c.chip)) + " " + std::to_string(c.max_packet_size));
+    const Packets packets = packets_for(chip_timing(c.chip), c.max_packet_size);
+    EXPECT_EQ(packets.payload, c.payload);
+    EXPECT_EQ(packets.chunk, c.chunk);
+    const TickRange range = tick_range(packets);
+    EXPECT_EQ(range.target, c.target);
+    EXPECT_EQ(range.most, c.most);
+    EXPECT_LE(static_cast<std::size_t>(27 * range.most + 1), packets.payload);
+  }
+
+  std::vector<std::uint8_t> bytes = {1, 2, 3};
+  pad_to_packets(bytes, 5);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3, 3, 3}));
+  pad_to_packets(bytes, 5);
+  EXPECT_EQ(bytes.size(), 5u) << "whole packets already";
+  bytes.push_back(7);
+  pad_to_packets(bytes, 5);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3, 3, 3, 7, 7, 7, 7, 7}));
+  std::vector<std::uint8_t> none;
+  pad_to_packets(none, 5);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(FtdiTiming, ATimedChipIsTakenFasterThanTimedAndNonsenseFallsBackToTheFastestClaim) {
+  const TimingRun run;  // 8 chunks, 62 bytes short, at rate 3000
+  // 8 x (124 - 62) ticks in 10 ms more: 49600 ticks/s, 16.5 per unit of rate.
+  const double measured = measured_ticks_per_rate(run, 124, 5'000'000, 15'000'000, 64);
+  EXPECT_NEAR(measured, 496.0 / 0.010 / 3000 * kTimingMargin, 1e-9);
+  EXPECT_EQ(measured_ticks_per_rate(run, 124, 15'000'000, 15'000'000, 64), 64);
+  EXPECT_EQ(measured_ticks_per_rate(run, 124, 20'000'000, 15'000'000, 64), 64);
+  EXPECT_EQ(measured_ticks_per_rate(run, 62, 5'000'000, 15'000'000, 64), 64);
+}
+
+TEST(FtdiTiming, OnlyChipsWithSynchronousBitBangAreTaken) {
+  EXPECT_FALSE(chip_timing(FtdiChip::AM).sync_bitbang);
+  EXPECT_FALSE(chip_timing(FtdiChip::BM).sync_bitbang);
+  for (FtdiChip chip : {FtdiChip::FT232R, FtdiChip::FT2232C, FtdiChip::FT2232H, FtdiChip::FT4232H,
+                        FtdiChip::FT232H, FtdiChip::FT230X}) {
+    EXPECT_TRUE(chip_timing(chip).sync_bitbang) << chip_name(chip);
+  }
+  EXPECT_EQ(chip_timing(FtdiChip::FT232R).in_flight, 128u);
+  EXPECT_EQ(chip_timing(FtdiChip::FT232R).ticks_per_rate, 0) << "timed at open";
+  EXPECT_EQ(chip_timing(FtdiChip::FT232H).in_flight, 1024u);
+}
+
+}  // namespace
+}  // namespace lpt

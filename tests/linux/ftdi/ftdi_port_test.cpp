@@ -1,0 +1,280 @@
+// The FTDI adapter over a fake chip: how the chip is taken, exchanges with
+// the simulated device at several ticks per unit, the FIFO limit, a timed
+// chip, the lines at every end.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device/simulated_device.h"
+#include "fakes/fake_ftdi_chip.h"
+#include "fakes/rig.h"
+#include "fakes/status_check.h"
+#include "fakes/stopped_child.h"
+#include "link/waveforms.h"
+#include "platform/linux/ftdi/ftdi_port.h"
+#include "platform/linux/signals/emergency.h"
+#include "upload/main_sequence.h"
+
+namespace lpt {
+namespace {
+
+using testing::FakeFtdiChip;
+using testing::SharedClock;
+
+struct FtdiFixture : ::testing::Test {
+  /// The adapter for "ftdi:`text`", the fake's cable wired the same way.
+  std::unique_ptr<Port> make(const std::string& text = "") {
+    Result<FtdiOptions> options = parse_ftdi_options(text);
+    EXPECT_TRUE(options.ok());
+    chip.cable = options.value();
+    chip.device = device.get();
+    return make_ftdi_port_on(options.value(), text.empty() ? "ftdi" : "ftdi:" + text,
+                             std::make_unique<FakeFtdiChip>(chip),
+                             std::make_unique<SharedClock>(chip.now_ns));
+  }
+
+  /// Plays `waveform` with a unit of `unit_ns`; the status samples.
+  std::vector<std::uint8_t> play(Port& port, const Waveform& waveform, std::int64_t unit_ns) {
+    std::vector<std::uint8_t> samples(waveform.samples());
+    const Status failed = port.play(waveform, unit_ns, samples);
+    EXPECT_TRUE(succeeded(failed)) << failed.error().message;
+    return samples;
+  }
+  std::uint8_t exchange(Port& port, std::uint8_t byte, std::int64_t unit_ns) {
+    return received_byte(play(port, exchange_waveform(byte), unit_ns));
+  }
+
+  FakeFtdiChip::State chip;
+  ReceivedBytes received;
+  std::unique_ptr<SimulatedDevice> device =
+      std::make_unique<SimulatedDevice>(SimOptions{}, &received);
+};
+
+TEST_F(FtdiFixture, TakesTheChipInLibftdisOrderWithTheLatencyTimerAtOneMillisecond) {
+  auto port = make();
+  EXPECT_EQ(port->describe(), "ftdi");
+  EXPECT_TRUE(port->plays_waveforms());
+  EXPECT_TRUE(chip.log.empty()) << "nothing is opened before open()";
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_GE(chip.log.size(), 8u);
+  // Each read a packet long: it ends with the packet that brings the samples.
+  EXPECT_EQ(std::vector<std::string>(chip.log.begin(), chip.log.begin() + 7),
+            (std::vector<std::string>{"find 0403:6014", "interface 0", "open LPT0001",
+                                      "read chunk 512", "latency 1", "bitmode 3 4", "purge"}));
+  // The rate after the mode, so that libftdi takes it for a bit-bang rate.
+  EXPECT_TRUE(chip.log[7].starts_with("baud ")) << chip.log[7];
+  EXPECT_EQ(chip.mode, kSyncBitbangMode);
+  EXPECT_EQ(chip.outputs, 0x03) << "OUT and CLOCK driven, IN an input";
+  EXPECT_TRUE(chip.bytes.empty()) << "no level is driven before the link drives one";
+  ASSERT_TRUE(succeeded(port->open())) << "a second open does nothing";
+  EXPECT_EQ(std::count(chip.log.begin(), chip.log.end(), "open LPT0001"), 1);
+}
+
+TEST_F(FtdiFixture, EachExchangeIsOneWriteAndTheRepliesAreTheDevicesAtSeveralTicksPerUnit) {
+  struct Case {
+    std::int64_t unit_ns;
+    std::int64_t ticks;                    // per unit, as played
+    std::vector<int> writes_per_exchange;  // their sizes
+    std::size_t read_at_most = 1u << 20;   // samples a read of the chip returns
+  };
+  // Each write is padded to whole 510-sample packets, at most two (1020
+  // bytes, within the FT232H's 1 KiB FIFO) a chunk.
+  const std::vector<Case> cases = {
+      {40, 1, {510}},                 // at the highest rate a unit is one tick
+      {10'000, 17, {510}},            // the usual: an exchange fills a packet
+      {10'000'000, 42, {1020, 510}},  // at the lowest rate: more than the FIFO, two chunks
+      {10'000, 17, {510}, 62},        // the samples come back a few at a time
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.unit_ns) + " ns, reads of " + std::to_string(c.read_at_most));
+    chip = {};
+    chip.read_at_most = c.read_at_most;
+    received.bytes.clear();
+    device = std::make_unique<SimulatedDevice>(SimOptions{}, &received);
+    auto port = make();
+    ASSERT_TRUE(succeeded(port->open()));
+    ASSERT_TRUE(succeeded(port->write_data(8)));
+    (void)play(*port, lone_pulse_waveform(), c.unit_ns);
+    ASSERT_EQ(exchange(*port, 0xA0, c.unit_ns), 0x80) << "linked at the first attempt";
+    chip.writes.clear();
+    std::vector<std::uint8_t> sent;
+    for (int i = 0; i < 40; ++i) {
+      const auto byte = static_cast<std::uint8_t>(i * 37 + 5);
+      sent.push_back(byte);
+      ASSERT_EQ(exchange(*port, byte, c.unit_ns), i) << "exchange " << i;
+    }
+    EXPECT_EQ(received.bytes, sent);
+    EXPECT_TRUE(device->breaches().empty()) << device->breaches().front();
+    EXPECT_EQ(chip.stalls, 0);
+    ASSERT_EQ(chip.writes.size(), 40 * c.writes_per_exchange.size());
+    int last_exchange = 0;
+    for (std::size_t i = 0; i < c.writes_per_exchange.size(); ++i) {
+      EXPECT_EQ(chip.writes[i], c.writes_per_exchange[i]);
+      last_exchange += c.writes_per_exchange[i];
+    }
+    // The last exchange's first bit: data set up for a unit, then the clock high.
+    const std::size_t first = chip.bytes.size() - static_cast<std::size_t>(last_exchange);
+    std::int64_t setup = 0;
+    while (chip.bytes[first + static_cast<std::size_t>(setup)] == chip.bytes[first]) ++setup;
+    EXPECT_EQ(setup, c.ticks) << "ticks a unit";
+  }
+}
+
+TEST_F(FtdiFixture, PortBOfAnFt2232hIsTheInterfaceTaken) {
+  chip.devices = {{{0x0403, 0x6010}, 1, 3, "1-2", "LPT0002", "FT2232H fake", true}};
+  chip.chip = FtdiChip::FT2232H;
+  auto port = make("type=2232H,port=B");
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_GE(chip.log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(chip.log.begin(), chip.log.begin() + 3),
+            (std::vector<std::string>{"find 0403:6010", "interface 1", "open LPT0002"}));
+  EXPECT_TRUE(succeeded(port->release()));
+}
+
+TEST_F(FtdiFixture, InvertedPinsElsewhereOnThePortCarryTheSameUpload) {
+  auto port = make("out=~4,clock=6,in=~1");
+  ASSERT_TRUE(succeeded(port->open()));
+  EXPECT_EQ(chip.outputs, 0x50);
+  ASSERT_TRUE(succeeded(port->write_data(8)));
+  EXPECT_EQ(chip.pins & chip.outputs, 0x10) << "data out low is pin 4 high";
+  (void)play(*port, lone_pulse_waveform(), 10'000);
+  ASSERT_EQ(exchange(*port, 0xA0, 10'000), 0x80);
+  for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(exchange(*port, static_cast<std::uint8_t>(0xF0 + i), 10'000), i);
+  EXPECT_EQ(received.bytes.size(), 10u);
+  EXPECT_EQ(received.bytes.back(), 0xF9);
+}
+
+TEST_F(FtdiFixture, AWholeUploadThroughTheLinkDeliversTheFileAndItsClosingZero) {
+  auto port = make();
+  testing::Rig rig(*port, "F.BIN");
+  std::vector<std::uint8_t> file(700);
+  for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 13);
+  rig.files.add("F.BIN", file);
+  EXPECT_EQ(rig.run([&] { run_upload(rig.run_context); }), ExitStatus::Completed);
+  file.push_back(0);
+  EXPECT_EQ(received.bytes, file);
+  // The write of 8, the lone pulse and the 0xA0, then one write an exchange.
+  EXPECT_EQ(chip.writes.size(), 1 + 2 + file.size());
+  EXPECT_EQ(chip.reads, static_cast<int>(chip.writes.size())) << "and one read of its samples";
+}
+
+TEST_F(FtdiFixture, AChipWhoseTickIsNotKnownIsTimedAndItsUnitsAreNeverShort) {
+  for (double real_ticks_per_rate : {4.0, 16.0, 64.0}) {
+    SCOPED_TRACE(real_ticks_per_rate);
+    chip = {};
+    chip.chip = FtdiChip::FT232R;
+    chip.devices = {{{0x0403, 0x6001}, 1, 3, "1-2", "A10K", "FT232R USB UART", true}};
+    chip.ticks_per_rate = real_ticks_per_rate;
+    chip.fifo = 128;
+    chip.max_packet_size = 64;
+    auto port = make();
+    ASSERT_TRUE(succeeded(port->open()));
+    EXPECT_GE(chip.rates.size(), 2u) << "timed at one rate, then set for the units";
+    // The unit as the link measures it, then a shorter one (refined): the
+    // rate follows, so a unit is a tick or two, never shorter than asked.
+    for (std::int64_t unit_ns : {10'000, 2'000}) {
+      chip.writes.clear();
+      const std::size_t start = chip.bytes.size();
+      (void)play(*port, lone_pulse_waveform(), unit_ns);
+      ASSERT_EQ(chip.writes.size(), 1u);
+      const auto high = static_cast<double>(std::count(
+          chip.bytes.begin() + static_cast<std::ptrdiff_t>(start), chip.bytes.end(), 0x02));
+      const double unit_as_played = high * 1e9 / (chip.rate * real_ticks_per_rate);
+      EXPECT_GE(unit_as_played, static_cast<double>(unit_ns));
+      EXPECT_LE(unit_as_played, static_cast<double>(unit_ns) * 2.5) << unit_ns;
+    }
+    chip.writes.clear();
+    (void)exchange(*port, 0x5A, 2'000);
+    EXPECT_EQ(chip.writes, std::vector<int>{62}) << "an exchange in one 64-byte packet";
+    EXPECT_EQ(chip.stalls, 0);
+  }
+}
+
+TEST_F(FtdiFixture, ReleaseSetsTheLinesLowThroughLibftdiOnlyWhenOneIsHigh) {
+  struct Case {
+    const char* options;
+    std::uint8_t last_byte;          // the exchange's byte: bit 0 is the level left on OUT
+    std::vector<std::uint8_t> tail;  // what release writes, one packet of ticks of it
+  };
+  const std::vector<Case> cases = {
+      {"", 0x00, {}}, {"", 0x01, {0x00}}, {"out=~0", 0x01, {0x01}}, {"out=~0", 0x02, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " " + std::to_string(c.last_byte));
+    chip = {};
+    auto port = make(c.options);
+    ASSERT_TRUE(succeeded(port->open()));
+    (void)exchange(*port, c.last_byte, 10'000);
+    const std::size_t before = chip.bytes.size();
+    EXPECT_TRUE(succeeded(port->release()));
+    std::vector<std::uint8_t> tail(chip.bytes.begin() + static_cast<std::ptrdiff_t>(before),
+                                   chip.bytes.end());
+    EXPECT_EQ(tail.size(), c.tail.empty() ? 0u : 510u);
+    tail.erase(std::unique(tail.begin(), tail.end()), tail.end());
+    EXPECT_EQ(tail, c.tail);
+    EXPECT_TRUE(chip.raw_bytes.empty());
+    EXPECT_FALSE(chip.open);
+    EXPECT_EQ(chip.mode, kSyncBitbangMode) << "left in bit-bang mode, driving the lines low";
+    EXPECT_TRUE(succeeded(port->release()));
+    EXPECT_EQ(std::count(chip.log.begin(), chip.log.end(), "close"), 1) << "released once";
+  }
+}
+
+TEST_F(FtdiFixture, AStopSetsTheLinesLowByTheRawWriteAndTheirStaleSamplesAreDropped) {
+  std::unique_ptr<Port> port;
+  EXPECT_TRUE(testing::passes_across_stop_and_continue(
+      [&] {
+        port = make();
+        // Data out high, the clock low: the stop makes no clock edge.
+        const bool ok = port->open().ok() && port->write_data(1).ok();
+        return ok && chip.raw_bytes.empty();
+      },
+      [&] {
+        // Low at the stop, as they were again on continuing.
+        const bool raw = chip.raw_bytes == std::vector<std::uint8_t>{0x00, 0x01};
+        const int purges = chip.purges;
+        (void)play(*port, lone_pulse_waveform(), 10'000);
+        const bool reply = exchange(*port, 0xA0, 10'000) == 0x80;
+        return raw && chip.purges == purges + 1 && reply;
+      }));
+}
+
+TEST_F(FtdiFixture, TheLastResortSetsTheLinesLowByTheRawWrite) {
+  auto port = make();
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(2)));
+  run_emergency_actions();
+  EXPECT_EQ(chip.raw_bytes, (std::vector<std::uint8_t>{0x00}));
+  EXPECT_TRUE(succeeded(port->release()));
+  EXPECT_EQ(chip.raw_bytes.size(), 1u) << "the ordinary end writes through libftdi only";
+
+  // Without libusb's descriptor the lines stay as they are at the last
+  // resort; the ordinary end still lowers them.
+  chip = {};
+  chip.raw_prepared = false;
+  port = make();
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(2)));
+  run_emergency_actions();
+  EXPECT_TRUE(chip.raw_bytes.empty());
+  EXPECT_TRUE(succeeded(port->release()));
+  EXPECT_EQ(chip.bytes.back(), 0x00);
+}
+
+TEST_F(FtdiFixture, ReadingTheStatusReadsThePinsAndInAsBitFive) {
+  chip.loopback = true;
+  auto port = make();
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(1)));
+  Result<std::uint8_t> status = port->read_status();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(status.value(), pins::kDataIn);
+  ASSERT_TRUE(succeeded(port->write_data(2)));
+  status = port->read_status();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(status.value(), 0);
+}
+
+}  // namespace
+}  // namespace lpt
