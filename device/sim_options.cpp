@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
+#include <string>
 
 #include "platform/option_items.h"
 
@@ -44,12 +46,17 @@ Result<SimOptions> parse_sim_options(std::string_view text) {
     return bad_setting(setting + ": " + what + " (known: " + kKnownOptions + ")");
   };
 
+  std::set<std::string, std::less<>> seen;
   for (const OptionItem& item : option_items(text)) {
     const std::string_view name = item.name;
     const std::string_view value = item.value;
     const std::string bad_value = "bad value in option '" + std::string(item.text) + "'";
 
     if (item.text.empty()) return refuse("empty option");
+    // The last of two would win unseen: a setting says each thing once.
+    if (!seen.insert(std::string(name)).second) {
+      return refuse("option '" + std::string(name) + "' given twice");
+    }
     if (name == "phase") {
       const std::optional<std::int64_t> phase = parse_count(value);
       if (!phase || *phase > 7) return refuse(bad_value);

@@ -32,6 +32,10 @@ class Console {
   virtual bool is_interactive() const = 0;
   /// The cursor's column, 1 to 80 (also tracked when redirected).
   virtual int cursor_column() const = 0;
+  /// The columns a message of several lines may use so that the terminal
+  /// cuts none of its words: 80, or the terminal's width when it is
+  /// narrower (at least 20). The screen's own rows are never re-wrapped.
+  virtual int message_width() const { return kScreenColumns; }
 };
 
 }  // namespace lpt

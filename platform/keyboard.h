@@ -19,7 +19,8 @@ class Keyboard {
   /// Waits until a key comes and takes it. Returns "" only when no key can
   /// ever come (input at its end).
   virtual std::string wait_key() = 0;
-  /// True when keys come from a terminal (input not redirected).
+  /// True when standard input is the terminal the keys come from (input not
+  /// redirected).
   virtual bool is_interactive() const = 0;
   /// True once no key waits and none can ever come (input at its end): from
   /// then on poll_key and wait_key give only "".

@@ -45,6 +45,15 @@ struct AdapterMaker {
 }  // namespace
 
 Result<std::unique_ptr<Port>> make_port(const PortSetting& setting, const PortContext& context) {
+  // Refused before either is opened, so that neither is emptied; the open
+  // checks it again for a file that a link makes one only once created.
+  const auto* sim = std::get_if<SimulatedSetting>(&setting.adapter);
+  if (sim != nullptr && !sim->options.save_path.empty() && !setting.trace_path.empty() &&
+      name_one_file(sim->options.save_path, setting.trace_path)) {
+    return bad_setting("LPTSEND_TRACE=" + setting.trace_path + ": that is the file " +
+                       "LPTSEND_PORT=sim:...,save=" + sim->options.save_path +
+                       " writes as well; name another file");
+  }
   Result<std::unique_ptr<Port>> adapter =
       std::visit(AdapterMaker{setting, context}, setting.adapter);
   if (!adapter.ok() || setting.trace_path.empty()) return adapter;

@@ -175,7 +175,8 @@ int run_probe_program(int argc, char** argv) {
   // The live display's pause is its check point: a signal ends the run or
   // stops it there (the sleep itself goes on through a signal).
   Termination termination(system.platform().files);
-  ErrorReport errors(system.console(), system.keyboard(), termination);
+  ErrorReport errors(system.console(), system.keyboard(), termination,
+                     ErrorReport::WithoutKey::SaysSo);
   LinkPort port(system.port(), errors);
   const PortSetting* setting = system.setting();
   const ProbeWiring wiring = probe_wiring(setting);

@@ -1,5 +1,6 @@
 #include "program/system_session.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "program/port_setting.h"
 #include "program/port_setup.h"
 #include "program/unit_setting.h"
+#include "upload/exit_status.h"
 
 namespace lpt {
 
@@ -53,15 +55,20 @@ std::vector<std::string> names_of_the_upload(const std::string& typed, const std
 std::optional<int> answer_information_request(int argc, char** argv, const char* program,
                                               const char* usage) {
   if (argc != 2) return std::nullopt;
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+  const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+  const bool version = std::strcmp(argv[1], "--version") == 0;
+  if (!help && !version) return std::nullopt;
+  if (help) {
     std::fputs(usage, stdout);
-    return 0;
-  }
-  if (std::strcmp(argv[1], "--version") == 0) {
+  } else {
     std::printf("%s %s\n", program, LPTSEND_VERSION);
-    return 0;
   }
-  return std::nullopt;
+  // The text is the whole answer: one that did not arrive is a failure.
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "%s: could not write the %s to standard output: %s\n", program,
+               help ? "usage" : "version", std::strerror(error));
+  return static_cast<int>(ExitStatus::PlatformFailure);
 }
 
 Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest& request) {
@@ -74,6 +81,9 @@ Result<std::unique_ptr<SystemSession>> SystemSession::start(const SessionRequest
   session->guard_.protect_terminals();
   for (const std::string& name : names_of_the_upload(request.typed_name, request.command_tail)) {
     session->guard_.protect_file(name);
+  }
+  if (!request.command_tail.empty()) {
+    session->guard_.protect_upload_names(request.typed_name, request.command_tail);
   }
   // Each setting read once; the first refused is the one told, before
   // any port is made.
@@ -123,7 +133,7 @@ std::unique_ptr<SystemSession> SystemSession::start_or_explain(const SessionRequ
   Result<std::unique_ptr<SystemSession>> started = start(request);
   if (started.ok()) return std::move(started.value());
   std::fprintf(stderr, "%s: %s (%s)\n", request.program, error_label(started.error()),
-               started.error().message.c_str());
+               as_shown_on_screen(started.error().message).c_str());
   return nullptr;
 }
 
@@ -136,7 +146,7 @@ Status SystemSession::finish() {
   port_.reset();
   if (!failed.ok()) {
     std::fprintf(stderr, "%s: %s (%s)\n", program_, error_label(failed.error()),
-                 failed.error().message.c_str());
+                 as_shown_on_screen(failed.error().message).c_str());
   }
   return failed;
 }

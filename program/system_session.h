@@ -21,8 +21,9 @@
 namespace lpt {
 
 /// The answer to `--help`, `-h` or `--version` as the only argument:
-/// `usage` or "<program> <version>" on standard output, and status 0.
-/// Empty when the arguments ask for neither.
+/// `usage` or "<program> <version>" on standard output, and status 0; a
+/// write that fails (a full disk, a closed pipe) is told on standard error
+/// and gives status 5. Empty when the arguments ask for neither.
 std::optional<int> answer_information_request(int argc, char** argv, const char* program,
                                               const char* usage);
 

@@ -10,13 +10,27 @@ namespace lpt {
 namespace {
 
 struct Suffix {
-  std::string_view text;
+  std::string_view text;  // lower case
   double nanoseconds;
 };
 
+/// Both micro signs: U+00B5 (the keyboard's) and U+03BC (Greek mu).
 constexpr Suffix kSuffixes[] = {
-    {"ns", 1.0}, {"us", 1e3}, {"\u00b5s", 1e3}, {"ms", 1e6}, {"s", 1e9},
+    {"ns", 1.0}, {"us", 1e3}, {"\u00b5s", 1e3}, {"\u03bcs", 1e3}, {"ms", 1e6}, {"s", 1e9},
 };
+
+/// The unit named by `text` in any case of its ASCII letters; nullptr when
+/// none is.
+const Suffix* unit_named(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const Suffix& candidate : kSuffixes) {
+    if (lower == candidate.text) return &candidate;
+  }
+  return nullptr;
+}
 
 PlatformError refused(std::string_view setting, const std::string& why) {
   return PlatformError{ErrorCode::BadFileName,
@@ -30,22 +44,14 @@ PlatformError refused(std::string_view setting, const std::string& why) {
 Result<std::int64_t> parse_unit_setting(const char* setting) {
   const std::string_view text = setting != nullptr ? setting : "";
   if (text.empty()) return std::int64_t{0};
-  const Suffix* suffix = nullptr;
-  for (const Suffix& candidate : kSuffixes) {
-    // "ns", "us", "ms" before "s": the first that fits is the unit.
-    if (text.ends_with(candidate.text)) {
-      suffix = &candidate;
-      break;
-    }
-  }
-  if (suffix == nullptr) return refused(text, "no unit (ns, us, ms or s)");
-  const std::string_view number = text.substr(0, text.size() - suffix->text.size());
+  // The number first, then what follows it is the unit.
   double value = 0.0;
-  const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (number.empty() || error != std::errc() || stop != number.data() + number.size() ||
-      !std::isfinite(value)) {
-    return refused(text, "not a number before the unit");
-  }
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (stop == text.data() || !std::isfinite(value)) return refused(text, "not a number");
+  if (error != std::errc()) return refused(text, "a number out of range");
+  const std::string_view unit = text.substr(static_cast<std::size_t>(stop - text.data()));
+  const Suffix* suffix = unit_named(unit);
+  if (suffix == nullptr) return refused(text, "no unit (ns, us, ms or s) after the number");
   if (value <= 0.0) return refused(text, "a delay unit must last longer than 0");
   const double nanoseconds = value * suffix->nanoseconds;
   if (nanoseconds < 1.0) return refused(text, "shorter than a nanosecond");

@@ -1,8 +1,7 @@
+# shellcheck shell=bash disable=SC2034
 # Shared by the scripts: makes sure the Debian packages the build needs are
-# installed. Source it, then call `ensure_packages PKG...`.
-# shellcheck shell=bash
-# The package lists are read by the scripts that source this file.
-# shellcheck disable=SC2034
+# installed. Source it, then call `ensure_packages PKG...`. Sourcing it (or
+# running it) prints nothing and installs nothing.
 
 ensure_packages() {
   local missing=()
@@ -23,8 +22,13 @@ ensure_packages() {
     { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; }
 }
 
+# A Release build of the two programs (README's apt-get line is this list).
 # libftdi1-dev: the FTDI adapter (LPTSEND_PORT=ftdi); without it the build refuses ftdi:.
-BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev libftdi1-dev groff-base python3)
+RELEASE_PACKAGES=(cmake make g++ pkg-config libncurses-dev libftdi1-dev)
+# The tests and benchmarks besides: GoogleTest, Google Benchmark, libvterm for
+# the terminal tests, groff for the manual pages' check, python3 for the scripts'.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev groff-base python3)
+BUILD_PACKAGES=("${RELEASE_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 # scripts/test's checks: clang-format, clang-tidy (run-clang-tidy) and the
 # scripts' own checker, shellcheck.
 CHECK_PACKAGES=(clang-format clang-tidy shellcheck git)
@@ -33,3 +37,5 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The FTDI fixture under QEMU (scripts/qemu-ftdi-test): libftdi for the fake's
 # client, depmod for the kernel's modules.dep.
 QEMU_FTDI_PACKAGES=(libftdi1-dev qemu-system-x86 busybox-static cpio kmod)
+# The Debian package (scripts/package) and its checks.
+PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian)

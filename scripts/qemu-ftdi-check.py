@@ -49,7 +49,7 @@ LPTSEND_CASES = [
     ("simtrace", "the same traced upload on the simulated device completes", 0, ["100% completed!"], {}),
     ("serial", "ftdi:type=232H,serial=LPT0042 picks the chip by its serial number", 0, ["100% completed!"], {}),
     ("noserial", "ftdi:serial=LPT0001 is refused, naming the chips present with their serials (status 5)", 5,
-     ["no FTDI chip 0403:6014 or 0403:6010 or 0403:6001 with serial number LPT0001 is connected",
+     ["no FTDI chip 0403:6014 or 0403:6010 or 0403:6011 or 0403:6001 with serial number LPT0001 is connected",
       "FTDI devices present: 0403:6014 serial LPT0042 (FT232H fake)"], {}),
     ("lptsend-dead", f"a dead IN line: the bring-up fails after exactly {ATTEMPTS} attempts", 2,
      ["Failed to initialise link"], {}),

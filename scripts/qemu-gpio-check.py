@@ -49,6 +49,14 @@ class Upload:
     file: str  # the file uploaded
     received: Callable[[dict], bytes]  # what the device keeps, from the files
     linked: bool = True
+    # OUT and CLOCK at the pins after the run (bits 0, 1); None: both low as
+    # the device sees them, through the inverting stage when there is one.
+    levels: int = None
+    # Whether the device linked, when it differs from lptsend's view.
+    device_linked: bool = None
+    # The bias the chip was asked for on IN (line 2): "pull_up", "pull_down",
+    # "bias_disabled" or None.
+    bias: str = None
 
     def lowered_at_release(self, files):
         """Whether the last write left data out high (the last byte sent
@@ -74,6 +82,13 @@ UPLOADS = [
     Upload("strace_small", 0, COMPLETED, 1, 301, "small", with_zero("small")),
     # !OUT,!CLOCK,!IN through the chip's inverting stage: the same wire.
     Upload("active_low", 0, COMPLETED, 1, 5001, "upload", with_zero("upload")),
+    # !OUT alone active-low: the device gets 0x5F for 0xA0, never links and
+    # goes on answering 0x80, which lptsend takes for the link; the second
+    # exchange's reply is the first compared, and wrong. OUT ends high at its
+    # pin (logical low), CLOCK low. A pull-up on IN.
+    Upload("mixed_active_low", 1, WRONG_REPLY, 1, 2, "tiny", lambda files: b"",
+           levels=0x01, device_linked=False, bias="pull_up"),
+    Upload("bias", 0, COMPLETED, 1, 301, "small", with_zero("small"), bias="pull_down"),
     # silent=1: a dead input line, eight attempts read 0x00.
     Upload("silent", 2, NO_LINK, 8, 0, "upload", lambda files: b"", linked=False),
 ]
@@ -127,24 +142,34 @@ def judge_upload(run, upload, files):
     writes, reads, edges = waveform(upload.attempts, upload.exchanges)
     lowered = upload.lowered_at_release(files)
     kept = upload.received(files)
+    device_linked = upload.linked if upload.device_linked is None else upload.device_linked
     expected = {
         "set_multiple": writes + lowered, "get": reads, "set": 0, "rising_edges": edges,
-        "breaches": 0, "linked": int(upload.linked),
-        "linked_at_pulse": 9 * upload.attempts if upload.linked else 0,
+        "breaches": 0, "linked": int(device_linked),
+        "linked_at_pulse": 9 * upload.attempts if device_linked else 0,
         "exchanges": len(kept), "received_dropped": 0,
-        # One request of OUT and CLOCK as outputs, one of IN as input.
-        "direction_output": 2, "direction_input": 1,
+        # One request of OUT and CLOCK as outputs, one of IN as input, with
+        # the bias asked for on IN alone.
+        "direction_output": 2, "direction_input": 1, "made_output": 0x03, "made_input": 0x04,
+        "pull_up": 0, "pull_down": 0, "bias_disabled": 0,
     }
+    if upload.bias:
+        expected[upload.bias] = 0x04
     wrong = [f"{name} {state.get(name)} (not {value})" for name, value in expected.items()
              if state.get(name) != value]
     # OUT and CLOCK as the device sees them, through the stage when there is one.
-    if state.get("levels", 0) & 3 != (3 if state.get("inverted") else 0):
-        wrong.append(f"levels 0x{state.get('levels', 0):02x} (OUT and CLOCK not left low)")
+    levels = upload.levels if upload.levels is not None else 3 if state.get("inverted") else 0
+    if state.get("levels", 0) & 3 != levels:
+        wrong.append(f"levels 0x{state.get('levels', 0):02x} (OUT and CLOCK at their pins "
+                     f"not 0x{levels:02x})")
     check(not wrong,
           f"{upload.name}: each write one set_multiple of both lines, each read one get, "
           f"{upload.attempts} attempt(s), {upload.exchanges} exchanges once linked"
           + (", the lines lowered at the end" if lowered else "") + ", no wire rule broken, "
-          "both outputs left low",
+          + ("both outputs left low" if upload.levels is None else
+             f"the pins of OUT and CLOCK left at 0x{upload.levels:02x}")
+          + ", OUT and CLOCK made outputs and IN an input"
+          + (f" with {upload.bias}" if upload.bias else " without bias"),
           "; ".join(wrong) if wrong else
           f"{writes} SET_VALUES, {reads} GET_VALUES, {edges} rising edges: "
           f"{(writes - 1 - 3 * upload.attempts) / (upload.attempts + upload.exchanges):.0f} sets "

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "device/simulated_port.h"
+#include "fakes/fake_console.h"
+#include "fakes/fake_keyboard.h"
 #include "fakes/fake_port.h"
+#include "fakes/memory_files.h"
 #include "fakes/reporting_fakes.h"
 #include "fakes/status_check.h"
 #include "link/link_port.h"
@@ -255,6 +258,48 @@ TEST(ProbeProgram, TheSimulatedDeviceHoldsOnlyTheLinkToTheLinksWireRules) {
     EXPECT_TRUE(succeeded(port.value()->release()));
     const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(told.empty(), user == PortUser::Probe) << told;
+  }
+}
+
+}  // namespace
+}  // namespace lpt
+
+namespace lpt {
+namespace {
+
+TEST(ProbeErrorReport, SaysItEndsWithoutAKeyOnlyWhenNoneCanComeAndOnlyForTheProbe) {
+  struct Case {
+    const char* what;
+    ErrorReport::WithoutKey without_key;
+    bool console_live, keyboard_live;
+    std::string last_line;
+    int waits;  // 1 when the report waited for a key
+  } cases[] = {
+      {"the probe, input redirected", ErrorReport::WithoutKey::SaysSo, true, false, kNoKeyLine, 0},
+      {"the probe, output redirected", ErrorReport::WithoutKey::SaysSo, false, true, kNoKeyLine, 0},
+      {"the probe on a terminal", ErrorReport::WithoutKey::SaysSo, true, true,
+       "Hit any key to return to system", 1},
+      {"lptsend, input redirected", ErrorReport::WithoutKey::SameLine, true, false,
+       "Hit any key to return to system", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeConsole console;
+    testing::FakeKeyboard keyboard;
+    testing::MemoryFiles files;
+    Termination termination{files};
+    ErrorReport report(console, keyboard, termination, c.without_key);
+    console.interactive = c.console_live;
+    keyboard.interactive = c.keyboard_live;
+    keyboard.type(" ");
+    try {
+      report.report({ErrorCode::DeviceUnavailable, "opening /dev/parport9: gone"});
+    } catch (const RunEnded& ended) {
+      EXPECT_EQ(ended.status, static_cast<int>(ExitStatus::PlatformFailure));
+    }
+    ASSERT_FALSE(console.lines().empty());
+    EXPECT_EQ(console.lines().back(), c.last_line);
+    EXPECT_EQ(keyboard.waits, c.waits);
   }
 }
 

@@ -30,7 +30,6 @@ TEST(SimOptions, AcceptedTextsSetTheirFields) {
       {"save=/tmp/a=b.bin", 7, L::Normal, {}, {}, "/tmp/a=b.bin"},
       {"phase=3,save=got.bin,line=stuck,bad-reply-at=12,miss-pulse-at=40", 3, L::Stuck, 12, 40,
        "got.bin"},
-      {"phase=2,phase=5", 5, L::Normal, {}, {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -55,7 +54,6 @@ TEST(SimOptions, TheNewerFaultsSetTheirFields) {
       {"flip-received-at=12", Flip{12, 0}, {}},
       {"flip-received-at=0:7", Flip{0, 7}, {}},
       {"flip-received-at=4294967296:3", Flip{4294967296, 3}, {}},
-      {"flip-received-at=5:1,flip-received-at=6", Flip{6, 0}, {}},
       {"silent-at=0", {}, 0},
       {"silent-at=511,flip-received-at=2:4,phase=1", Flip{2, 4}, 511},
   };
@@ -99,6 +97,11 @@ TEST(SimOptions, RefusedTextsNameTheOption) {
       {"flip-received-at=3:1:2", "bad value in option 'flip-received-at=3:1:2'"},
       {"flip-received-at=-3:1", "bad value in option 'flip-received-at=-3:1'"},
       {"flip-bit-at=3", "unknown option 'flip-bit-at'"},
+      {"phase=7,phase=0", "option 'phase' given twice"},
+      {"line=silent,phase=1,line=stuck", "option 'line' given twice"},
+      {"save=a,save=a", "option 'save' given twice"},
+      {"silent-at=3,silent-at=3", "option 'silent-at' given twice"},
+      {"flip-received-at=5:1,flip-received-at=6", "option 'flip-received-at' given twice"},
       {"phase=3,", "empty option"},
       {",phase=3", "empty option"},
   };

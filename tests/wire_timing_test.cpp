@@ -226,9 +226,22 @@ TEST(UnitSetting, ALengthWithItsUnitOrARefusalThatSaysWhy) {
       {"0.5ms", 500'000, nullptr},
       {"1500ns", 1'500, nullptr},
       {"0.01s", 10'000'000, nullptr},
-      {"2.5ns", 3, nullptr},  // never shorter: rounded up
+      {"2.5ns", 3, nullptr},           // never shorter: rounded up
+      {"10\u03bcs", 10'000, nullptr},  // the Greek mu as well as the micro sign
+      {"10US", 10'000, nullptr},
+      {"10uS", 10'000, nullptr},
+      {"2MS", 2'000'000, nullptr},
+      {"7NS", 7, nullptr},
+      {"0.001S", 1'000'000, nullptr},
+      {"10\u00b5S", 10'000, nullptr},
       {"25", 0, "no unit"},
+      {"25xs", 0, "no unit"},
+      {"25 us", 0, "no unit"},
       {"us", 0, "not a number"},
+      {"abc", 0, "not a number"},
+      {"\u03bcs", 0, "not a number"},
+      {"infus", 0, "not a number"},
+      {"1e999us", 0, "out of range"},
       {"0us", 0, "longer than 0"},
       {"-5us", 0, "longer than 0"},
       {"0.1ns", 0, "shorter than a nanosecond"},

@@ -25,14 +25,25 @@ class Termination {
 /// The error report for failures outside the open check.
 class ErrorReport final : public FailureReport {
  public:
+  /// What the report's last line says when no key can come (input or
+  /// output redirected): lptsend's report is the same either way; the
+  /// probe's says that it ends without one.
+  enum class WithoutKey { SameLine, SaysSo };
+
   /// None is owned; all must outlive this.
-  ErrorReport(Console& console, Keyboard& keyboard, Termination& termination)
-      : console_(console), keyboard_(keyboard), termination_(termination) {}
+  ErrorReport(Console& console, Keyboard& keyboard, Termination& termination,
+              WithoutKey without_key = WithoutKey::SameLine)
+      : console_(console),
+        keyboard_(keyboard),
+        termination_(termination),
+        without_key_(without_key) {}
 
   // report(error) writes, on a new line, the label and the message, then
   // "Hit any key to return to system", waits for a key unless input or
   // output is redirected, and ends the run with PlatformFailure. The wait is
-  // a signal check point, so a signal can end the run there too.
+  // a signal check point, so a signal can end the run there too. With
+  // WithoutKey::SaysSo and no key to come, the last line is
+  // kNoKeyLine instead.
 
  private:
   [[noreturn]] void show_and_end(const PlatformError& error) override;
@@ -40,6 +51,11 @@ class ErrorReport final : public FailureReport {
   Console& console_;
   Keyboard& keyboard_;
   Termination& termination_;
+  WithoutKey without_key_;
 };
+
+/// The probe's last line of an error report when no key can come.
+inline constexpr const char* kNoKeyLine =
+    "Returning to system without a key: input or output is not a terminal";
 
 }  // namespace lpt

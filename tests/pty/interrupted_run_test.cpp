@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pty/pty_session.h"
+#include "pty/temporary_path.h"
 #include "pty/upload_run_fixture.h"
 #include "pty/virtual_screen.h"
 
@@ -95,15 +96,32 @@ TEST(InterruptedRun, NoLinkAfterEightAttemptsWaitsForAKeyThenEndsWithStatus2) {
   }
 }
 
-TEST(InterruptedRun, NoLinkWithStandardInputAtItsEndEndsAtOnceWithStatus2) {
+TEST(InterruptedRun, NoLinkWithStandardInputAtItsEndWaitsForAKeyOnTheTerminal) {
   const UploadDirectory dir;
   dir.write("DATA.BIN", pattern_bytes(20));
   PtySession session(dir.lptsend_run({"DATA.BIN"}, "line=silent"),
                      TerminalOptions().with_input(InputSource::DevNull));
+  ASSERT_TRUE(session.wait_for_row(5, kLinkFailed, kRunTimeout));
+  session.pump_for(Duration(300));
+  ASSERT_FALSE(session.end()) << "did not wait for the terminal\n" << session.describe();
+  session.send("k");
   ASSERT_TRUE(session.exits_with(ProgramEnd::exited(2), kRunTimeout));
   EXPECT_TRUE(shows_bring_up_rows(session, "........"));
-  EXPECT_EQ(session.row(5), kLinkFailed) << session.describe();
   EXPECT_EQ(session.row(6), "") << session.describe();
+}
+
+TEST(InterruptedRun, NoLinkWithNoTerminalEndsAtOnceThoughInputStaysOpen) {
+  // `sleep 30 | lptsend DATA.BIN` in a script: the pipe is not a keyboard.
+  const UploadDirectory dir;
+  dir.write("DATA.BIN", pattern_bytes(20));
+  const TemporaryPath output("no_link_output");
+  PtySession session(
+      dir.lptsend_run({"DATA.BIN"}, "line=silent"),
+      TerminalOptions().with_input(InputSource::Pipe).with_output_file(output.path()));
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(2), kRunTimeout));
+  const std::optional<std::string> written = read_file(output.path());
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(written->ends_with(std::string(kLinkFailed) + "\r\n")) << escape_bytes(*written);
 }
 
 TEST(InterruptedRun, EscTypedBeforeTheProgramStartsEndsTheBringUpWithStatus4) {

@@ -9,6 +9,7 @@
 
 #include "pty/programs.h"
 #include "pty/pty_session.h"
+#include "pty/temporary_path.h"
 
 namespace lpt::pty {
 namespace {
@@ -112,26 +113,44 @@ TEST(SystemKeyboard, KeysTypedWhileTheProgramIsBusyAreKeptAndNotEchoed) {
   EXPECT_EQ(session.output().find("^["), std::string::npos) << "echoed: " << session.describe();
 }
 
-TEST(SystemKeyboard, RedirectedInputGivesItsBytesAsKeysThenNoKeyAtItsEnd) {
-  PtySession session(console_driver({"clear", "line", "READY", "keys", "4", "5000", "wait"}),
+TEST(SystemKeyboard, RedirectedInputIsNeverReadTheKeysComeFromTheTerminal) {
+  // As in `while read f; do lptsend "$f"; done < list.txt`: the list is the
+  // shell's, and the person at the terminal types the keys.
+  PtySession session(console_driver({"clear", "line", "READY", "keys", "2", "5000"}),
                      TerminalOptions().with_input(InputSource::Pipe));
   ASSERT_TRUE(session.wait_for_row(1, "READY"));
-  session.send_input("\x1b[Bq\x1b[21~");
-  session.send_input("\x1b");
-  session.close_input();
+  session.send_input("\x1b[Bq\nnext.bin\n");
+  session.send("\x1b[21~");
+  session.send("\x1b");
   ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));
-  EXPECT_EQ(key_lines(session), (std::vector<std::string>{"00 50", "71", "00 44", "1b"}))
-      << session.describe();
-  EXPECT_TRUE(session.screen().shows("no key"));
+  EXPECT_EQ(key_lines(session), (std::vector<std::string>{"00 44", "1b"})) << session.describe();
+  EXPECT_TRUE(session.screen().shows("keys end"));
+  EXPECT_EQ(session.modes_after(), session.modes_before());
 }
 
-TEST(SystemKeyboard, WaitingForAKeyEndsAtTheEndOfInput) {
-  PtySession session(console_driver({"clear", "wait", "wait", "line", "DONE"}),
+TEST(SystemKeyboard, StandardInputAtItsEndStillWaitsForAKeyTypedOnTheTerminal) {
+  PtySession session(console_driver({"clear", "line", "READY", "wait", "line", "DONE"}),
                      TerminalOptions().with_input(InputSource::DevNull));
+  ASSERT_TRUE(session.wait_for_row(1, "READY"));
+  session.pump_for(Duration(300));
+  ASSERT_FALSE(session.end()) << "did not wait for the terminal\n" << session.describe();
+  session.send("k");
   ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));
-  EXPECT_EQ(session.row(1), "no key") << session.describe();
-  EXPECT_EQ(session.row(2), "no key");
+  EXPECT_EQ(key_lines(session), (std::vector<std::string>{"6b"})) << session.describe();
   EXPECT_EQ(session.row(3), "DONE");
+}
+
+TEST(SystemKeyboard, WithNoTerminalToTypeOnEveryWaitEndsAtOnce) {
+  // Standard output in a file and standard input a pipe that stays open with
+  // bytes in it: no keyboard, and the pipe is not read.
+  const TemporaryPath output("keyboard_output");
+  PtySession session(
+      console_driver({"wait", "wait", "line", "DONE"}),
+      TerminalOptions().with_input(InputSource::Pipe).with_output_file(output.path()));
+  session.send_input("abc");
+  session.send("xyz");
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));
+  EXPECT_EQ(read_file(output.path()), "no key\r\nno key\r\nDONE\r\n");
 }
 
 }  // namespace

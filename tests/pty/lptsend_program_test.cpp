@@ -62,6 +62,20 @@ TEST(LptsendProgram, UsageAndVersionGoToStandardOutputWithStatus0) {
   EXPECT_EQ(version.output, std::string("lptsend ") + LPTSEND_VERSION + "\n");
 }
 
+TEST(LptsendProgram, UsageOrVersionThatCannotBeWrittenFailsWithStatus5) {
+  for (const char* program : {"lptsend", "lptsend-probe"}) {
+    for (const char* option : {"--help", "-h", "--version"}) {
+      SCOPED_TRACE(std::string(program) + " " + option);
+      const std::string path = std::string(LPTSEND_BINARY_DIR) + "/" + program;
+      const RedirectedRun run = run_redirected(
+          ProgramSpec("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", path, option}));
+      EXPECT_EQ(run.end, ProgramEnd::exited(5)) << run.describe();
+      EXPECT_NE(run.errors.find("standard output: No space left on device"), std::string::npos)
+          << run.describe();
+    }
+  }
+}
+
 TEST(LptsendProgram, UsageOnATerminalLeavesTheScreenAndTheTerminalAlone) {
   PtySession session(lptsend("nonsense", {"--help"}));
   ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));

@@ -3,7 +3,7 @@
 // a large window, a window resized during the run, and locales that are not
 // UTF-8. Every run completes with status 0, the device gets the file and
 // the terminal's modes end as they began; what the screen shows is stated
-// for each.
+// for each. A refusal on a narrow terminal is wrapped to its width.
 
 #include <gtest/gtest.h>
 
@@ -168,6 +168,60 @@ TEST(TerminalEdge, ALocaleThatIsNotUtf8GetsEightBitTextWithControlBytesAsQuestio
     EXPECT_TRUE(is_bogus_count_line(count_line)) << session.describe();
     EXPECT_TRUE(session.wait_for_screen(expected, Duration(0)));
     EXPECT_FALSE(session.screen().first_styled_cell());
+  }
+}
+
+}  // namespace
+}  // namespace lpt::pty
+
+namespace lpt::pty {
+namespace {
+
+/// The rows of a refusal, from row 2 to the row before "Hit any key...",
+/// after a run of `program` on a terminal `columns` wide; fails the test
+/// when the program does not come to that line.
+std::vector<std::string> refusal_rows(const ProgramSpec& program, int columns) {
+  PtySession session(program, TerminalOptions().with_size(24, columns));
+  std::vector<std::string> rows;
+  if (!session.wait_for_text(kHitAnyKey)) {
+    ADD_FAILURE() << session.describe();
+    return rows;
+  }
+  EXPECT_EQ(session.row(1), "Initializing parallel port...") << session.describe();
+  for (int row = 2; row <= 24 && session.row(row) != kHitAnyKey; ++row) {
+    rows.push_back(session.row(row));
+  }
+  session.send(" ");
+  EXPECT_TRUE(session.exits_with(ProgramEnd::exited(5)));
+  return rows;
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += (text.empty() ? "" : " ") + row;
+  return text;
+}
+
+TEST(TerminalEdge, ARefusalWiderThanANarrowTerminalIsWrappedAtBlanksToItsWidth) {
+  const UploadDirectory dir;
+  dir.write("DATA.BIN", pattern_bytes(10));
+  for (const char* port : {"sim:bogus", "nonsense"}) {
+    SCOPED_TRACE(port);
+    const ProgramSpec program = dir.lptsend_run({"DATA.BIN"}).set_env("LPTSEND_PORT", port);
+    const std::vector<std::string> at80 = refusal_rows(program, 80);
+    ASSERT_GE(at80.size(), 2U) << "the message is longer than a row";
+    for (int columns : {100, 132}) {
+      EXPECT_EQ(refusal_rows(program, columns), at80) << "at " << columns << " columns as at 80";
+    }
+    for (int columns : {60, 40}) {
+      SCOPED_TRACE(columns);
+      const std::vector<std::string> rows = refusal_rows(program, columns);
+      EXPECT_GT(rows.size(), at80.size());
+      for (const std::string& row : rows) {
+        EXPECT_LE(row.size(), static_cast<std::size_t>(columns)) << row;
+      }
+      EXPECT_EQ(joined(rows), joined(at80)) << "every word whole, none lost";
+    }
   }
 }
 

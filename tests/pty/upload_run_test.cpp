@@ -75,6 +75,41 @@ TEST(UploadRun, ACompletedRunShowsItsRowsAndTheDeviceGetsTheFileAndTheClosingZer
   EXPECT_EQ(dir.received(), data + '\0');
 }
 
+TEST(UploadRun, AListOfNamesOnStandardInputUploadsEveryFileOnATerminalOrWithout) {
+  // `while read f; do lptsend "$f"; done < list.txt`: the list is the loop's,
+  // and no run may take the rest of it for keys.
+  const UploadDirectory dir;
+  const std::vector<std::string> names = {"A.BIN", "B.BIN", "C.BIN"};
+  std::string list;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    dir.write(names[index], pattern_bytes(40 + index, static_cast<unsigned>(index)));
+    list += names[index] + "\n";
+  }
+  dir.write("list.txt", list);
+  const ProgramSpec loop =
+      ProgramSpec("/bin/sh", {"-c",
+                              "while read f; do LPTSEND_PORT=sim:save=got-$f \"$0\" \"$f\" || "
+                              "exit; done < list.txt",
+                              lptsend_path()})
+          .in_directory(dir.path());
+  for (const bool on_terminal : {true, false}) {
+    SCOPED_TRACE(on_terminal ? "on a terminal" : "without a terminal");
+    for (const std::string& name : names) (void)unlink(dir.file("got-" + name).c_str());
+    if (on_terminal) {
+      PtySession session(loop);
+      ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0), kRunTimeout));
+    } else {
+      const RedirectedRun run = run_redirected(loop, RedirectedOptions().with_timeout(kRunTimeout));
+      ASSERT_EQ(run.end, ProgramEnd::exited(0)) << run.describe();
+    }
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      EXPECT_EQ(read_file(dir.file("got-" + names[index])),
+                pattern_bytes(40 + index, static_cast<unsigned>(index)) + '\0')
+          << names[index];
+    }
+  }
+}
+
 TEST(UploadRun, TheNameIsUpperCasedWithLeadingBlanksDroppedAndATrailingBlankKept) {
   struct Case {
     const char* what;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace lpt {
 
@@ -26,7 +27,32 @@ std::string name_in(const char* file, unsigned id, const char* fallback) {
   return fallback + wanted;
 }
 
+/// The whole text of a file, or "" when it cannot be read.
+std::string text_of(const char* path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 }  // namespace
+
+bool character_major_listed(const std::string& proc_devices, unsigned major) {
+  std::istringstream lines(proc_devices);
+  std::string line;
+  bool character = false;
+  while (std::getline(lines, line)) {
+    if (line == "Character devices:") {
+      character = true;
+    } else if (line.empty() || line.back() == ':') {
+      character = false;
+    } else if (character) {
+      unsigned listed = 0;
+      if (std::sscanf(line.c_str(), " %u", &listed) == 1 && listed == major) return true;
+    }
+  }
+  return false;
+}
 
 DeviceNode describe_device_node(const std::string& path) {
   DeviceNode found;
@@ -34,7 +60,12 @@ DeviceNode describe_device_node(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0) return found;
   found.found = true;
   found.mode = info.st_mode;
-  if (S_ISCHR(info.st_mode)) found.major = major(info.st_rdev);
+  if (S_ISCHR(info.st_mode)) {
+    found.major = major(info.st_rdev);
+    // An unreadable /proc/devices tells nothing: the driver is taken as there.
+    const std::string devices = text_of("/proc/devices");
+    found.driver_registered = devices.empty() || character_major_listed(devices, found.major);
+  }
   found.owner = name_in("/etc/passwd", info.st_uid, "uid ");
   found.group = name_in("/etc/group", info.st_gid, "gid ");
   return found;

@@ -20,7 +20,15 @@ struct DeviceNode {
   /// files have none).
   std::string owner;
   std::string group;
+  /// For a character device: some driver has registered its major
+  /// (/proc/devices lists it). False for a node made by hand with mknod for
+  /// a driver that is not loaded, or none at all.
+  bool driver_registered = true;
 };
+
+/// Whether the "Character devices:" part of `proc_devices` (the text of
+/// /proc/devices) lists `major`.
+bool character_major_listed(const std::string& proc_devices, unsigned major);
 
 /// The file at `path`, following links. Users and groups are the local
 /// ones: /etc/passwd and /etc/group are read directly, without the name

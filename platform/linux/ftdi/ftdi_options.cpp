@@ -101,7 +101,7 @@ std::string interface_name(int interface_index) {
 
 Result<FtdiOptions> parse_ftdi_options(std::string_view text) {
   FtdiOptions options;
-  options.ids = kDefaultFtdiIds;
+  for (const ChipType& type : kChipTypes) options.ids.push_back(type.id);
   if (text.empty()) return options;
 
   const std::string setting = "LPTSEND_PORT=ftdi:" + std::string(text);

@@ -32,7 +32,8 @@ struct FtdiPin {
 
 struct FtdiOptions {
   /// The ids to look for, in order; type= or id= gives one, the default
-  /// is every chip of kDefaultFtdiIds.
+  /// is every chip type= knows, in the order of its list: the FT232H
+  /// (0403:6014), FT2232H (0403:6010), FT4232H (0403:6011), FT232R (0403:6001).
   std::vector<UsbId> ids;
   /// Only the chip with this serial number; empty: any.
   std::string serial;
@@ -47,11 +48,6 @@ struct FtdiOptions {
   FtdiPin in{2, false};
 };
 
-/// What plain "ftdi" looks for, in this order: the FT232H (0403:6014), the
-/// FT2232H (0403:6010) and the FT232R (0403:6001).
-inline const std::vector<UsbId> kDefaultFtdiIds = {
-    {0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6001}};
-
 /// "0403:6014".
 std::string usb_id_text(UsbId id);
 
@@ -64,7 +60,7 @@ std::string interface_name(int interface_index);
 /// Parses comma-separated options: type=232H|2232H|4232H|232R (the chip's
 /// usual id, and its interfaces), id=VVVV:PPPP (hexadecimal; instead of
 /// type=), serial=TEXT, port=A|B|C|D, out=N, clock=N, in=N (N 0 to 7, "~N"
-/// inverted). "" gives the defaults (any of kDefaultFtdiIds, port A, out=0,
+/// inverted). "" gives the defaults (any chip type= knows, port A, out=0,
 /// clock=1, in=2). An unknown, repeated, empty or malformed option, type=
 /// with id=, two lines on one bit, or a port the type does not have is a
 /// PlatformError (BadFileName) naming the setting and the option.

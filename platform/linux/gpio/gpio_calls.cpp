@@ -13,6 +13,7 @@
 
 #include "platform/linux/files/device_node.h"
 #include "platform/linux/files/open_retrying.h"
+#include "platform/linux/gpio/gpio_kernel_request.h"
 
 namespace lpt {
 
@@ -35,16 +36,6 @@ long chip_number(std::string_view name) {
     number = number * 10 + (c - '0');
   }
   return number;
-}
-
-std::uint64_t bias_flags(GpioBias bias) {
-  switch (bias) {
-    case GpioBias::AsIs: return 0;
-    case GpioBias::PullUp: return GPIO_V2_LINE_FLAG_BIAS_PULL_UP;
-    case GpioBias::PullDown: return GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN;
-    case GpioBias::Disabled: return GPIO_V2_LINE_FLAG_BIAS_DISABLED;
-  }
-  return 0;
 }
 
 class SystemGpioCalls final : public GpioCalls {
@@ -74,30 +65,7 @@ class SystemGpioCalls final : public GpioCalls {
   }
 
   int request_lines(int chip_fd, const GpioLineRequest& request, int& line_fd) noexcept override {
-    gpio_v2_line_request lines{};
-    for (std::size_t i = 0; i < request.count; ++i) lines.offsets[i] = request.offsets[i];
-    lines.num_lines = static_cast<std::uint32_t>(request.count);
-    std::strncpy(lines.consumer, request.consumer, sizeof lines.consumer - 1);
-    const std::uint64_t direction =
-        request.output ? std::uint64_t{GPIO_V2_LINE_FLAG_OUTPUT}
-                       : std::uint64_t{GPIO_V2_LINE_FLAG_INPUT} | bias_flags(request.bias);
-    gpio_v2_line_config& config = lines.config;
-    config.flags = direction;
-    // Flags for some lines only are an attribute with their mask.
-    if (request.active_low == request.all()) {
-      config.flags |= GPIO_V2_LINE_FLAG_ACTIVE_LOW;
-    } else if (request.active_low != 0) {
-      gpio_v2_line_config_attribute& attribute = config.attrs[config.num_attrs++];
-      attribute.attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;
-      attribute.attr.flags = direction | GPIO_V2_LINE_FLAG_ACTIVE_LOW;
-      attribute.mask = request.active_low;
-    }
-    if (request.output) {
-      gpio_v2_line_config_attribute& attribute = config.attrs[config.num_attrs++];
-      attribute.attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
-      attribute.attr.values = request.initial_values;
-      attribute.mask = request.all();
-    }
+    gpio_v2_line_request lines = kernel_line_request(request);
     if (::ioctl(chip_fd, GPIO_V2_GET_LINE_IOCTL, &lines) < 0) return errno;
     line_fd = lines.fd;
     return 0;

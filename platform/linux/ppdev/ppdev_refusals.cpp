@@ -71,6 +71,19 @@ std::string no_port_at_all(const std::string& path, const DeviceNode& node) {
          "lists them)";
 }
 
+/// The advice for a character device that no driver answers for (open gave
+/// ENXIO or ENODEV), e.g. a node made by hand with mknod: empty for ppdev's
+/// own major, whose advice is loading ppdev.
+std::string no_driver_behind(const std::string& path, const DeviceNode& node) {
+  if (!node.found || !S_ISCHR(node.mode) || node.driver_registered || node.major == kPpdevMajor) {
+    return "";
+  }
+  return "No driver is behind " + path + " (major " + std::to_string(node.major) +
+         "; /proc/devices lists the majors that have one): the device file was made by hand or "
+         "its driver is not loaded. Name a ppdev device such as /dev/parport0, or " +
+         "another adapter. " + adapters_present_text();
+}
+
 bool is_unknown_request(int e) { return e == ENOTTY || e == EINVAL; }
 
 }  // namespace
@@ -81,6 +94,12 @@ PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& 
       std::string(operation(step)) + " " + device_path + ": " + std::strerror(errno_value) + ". ";
   const bool setting_up = step != PpdevStep::WriteData && step != PpdevStep::ReadStatus;
 
+  const bool no_driver = errno_value == ENXIO || errno_value == ENODEV;
+  if (step == PpdevStep::Open && no_driver) {
+    if (const std::string advice = no_driver_behind(device_path, node); !advice.empty()) {
+      return {ErrorCode::DeviceUnavailable, what + advice};
+    }
+  }
   if (setting_up) {
     if (const std::string advice = no_port_at_all(device_path, node); !advice.empty()) {
       return {ErrorCode::DeviceUnavailable, what + advice};
@@ -92,7 +111,7 @@ PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& 
       case ENODEV:
       case ENXIO: {
         std::string advice = missing_port_advice();
-        if (default_port) advice += ". " + no_default_port_advice();
+        advice += ". " + (default_port ? no_default_port_advice() : adapters_present_text());
         return {ErrorCode::DeviceUnavailable, what + advice};
       }
       case EACCES:

@@ -69,13 +69,16 @@ std::vector<std::string> adapters_present() {
           listed("FTDI devices", ftdi_devices())};
 }
 
-std::string no_default_port_advice() {
-  std::string text =
-      "No parallel port here? LPTSEND_PORT=sim runs against the built-in simulated device. "
-      "Present on this machine:";
+std::string adapters_present_text() {
+  std::string text = "Present on this machine:";
   for (const std::string& line : adapters_present()) text += " " + line + ";";
   text.back() = '.';
   return text;
+}
+
+std::string no_default_port_advice() {
+  return "No parallel port here? LPTSEND_PORT=sim runs against the built-in simulated device. " +
+         adapters_present_text();
 }
 
 }  // namespace lpt

@@ -14,8 +14,12 @@ namespace lpt {
 /// kind with none says "none".
 std::vector<std::string> adapters_present();
 
+/// "Present on this machine: " and the lines of adapters_present(), joined
+/// by "; " and ended with a full stop.
+std::string adapters_present_text();
+
 /// "There is no parallel port here? LPTSEND_PORT=sim runs against the
-/// built-in simulated device" and what adapters_present() found, as one
+/// built-in simulated device" and adapters_present_text(), as one
 /// text for the end of a refusal of the default port.
 std::string no_default_port_advice();
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console/cp437.h"
 #include "platform/linux/terminal/stream_console.h"
 #include "platform/linux/terminal/system_terminal.h"
 #include "platform/linux/terminal/terminal_console.h"
@@ -42,6 +43,10 @@ TextEncoding locale_text_encoding() {
 }
 
 }  // namespace
+
+std::string as_shown_on_screen(std::string_view text) {
+  return screen_text(text, locale_text_encoding());
+}
 
 Result<std::unique_ptr<Console>> make_system_console(SignalChecks& signals) {
   const TextEncoding encoding = locale_text_encoding();

@@ -251,6 +251,11 @@ int TerminalConsole::terminal_rows() const {
   return capabilities_.terminfo_rows > 0 ? capabilities_.terminfo_rows : kScreenRows;
 }
 
+int TerminalConsole::message_width() const {
+  constexpr int kNarrowest = 20;
+  return std::clamp(terminal_columns(), kNarrowest, kScreenColumns);
+}
+
 int TerminalConsole::terminal_columns() const {
   if (const int columns = output_->columns(); columns > 0) return columns;
   return capabilities_.terminfo_columns > 0 ? capabilities_.terminfo_columns : kScreenColumns;

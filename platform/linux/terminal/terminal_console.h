@@ -74,6 +74,7 @@ class TerminalConsole final : public Console, private ScreenEvents {
   bool is_interactive() const override { return true; }
   const SignalActions& signal_actions() const { return actions_; }
   int cursor_column() const override { return model_.column(); }
+  int message_width() const override;
 
   /// The stop and emergency action: writes the prepared restoring bytes
   /// (modes, then the cursor below the text) with write(2) only.

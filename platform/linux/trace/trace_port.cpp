@@ -15,6 +15,7 @@
 #include "platform/linux/files/output_sink.h"
 #include "platform/linux/signals/emergency.h"
 #include "platform/linux/signals/signal_actions.h"
+#include "platform/linux/terminal/system_terminal.h"
 #include "platform/linux/trace/vcd_records.h"
 
 namespace lpt {
@@ -140,7 +141,7 @@ class TracePort final : public Port {
     PlatformError incomplete = failed.error();
     incomplete.message = "the signal trace is incomplete: " + incomplete.message;
     if (inner_failed.ok()) return incomplete;
-    std::fprintf(stderr, "lptsend: %s\n", incomplete.message.c_str());
+    std::fprintf(stderr, "lptsend: %s\n", as_shown_on_screen(incomplete.message).c_str());
     return inner_failed;
   }
 

@@ -40,6 +40,24 @@ std::string vcd_unit_slot(std::string_view text) {
   return slot;
 }
 
+std::string vcd_comment_text(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // A control byte could end the line, a '$' start a keyword such as $end:
+    // either would end the comment early for a reader.
+    if (byte < 0x20 || byte == 0x7F || c == '$' || c == '\\') {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string vcd_header(std::string_view port_description, std::string_view unit_text,
                        std::size_t& unit_slot) {
   std::string date = "unknown";
@@ -53,7 +71,7 @@ std::string vcd_header(std::string_view port_description, std::string_view unit_
   }
   std::string header = "$date\n\t" + date + "\n$end\n";
   header += "$version\n\tlptsend " LPTSEND_VERSION "\n$end\n";
-  header += "$comment\n\tport " + std::string(port_description) + "\n\tdelay unit ";
+  header += "$comment\n\tport " + vcd_comment_text(port_description) + "\n\tdelay unit ";
   unit_slot = header.size();
   header += vcd_unit_slot(unit_text) + "\n$end\n";
   header += "$timescale 1ns $end\n$scope module lpt $end\n";

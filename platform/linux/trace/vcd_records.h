@@ -18,6 +18,11 @@ inline constexpr std::size_t kLongestVcdRecord = 96;
 /// be written over once the unit is known.
 inline constexpr std::size_t kVcdUnitSlotWidth = 64;
 
+/// `text` as a comment of the header may hold it: control bytes, '$' and
+/// '\' written as \xNN, so that no newline or $end in a setting or a path
+/// ends the comment early.
+std::string vcd_comment_text(std::string_view text);
+
 /// The header: date, version, the port `port_description` and the delay
 /// unit's slot holding `unit_text`, the variables, their initial unknown
 /// values. `unit_slot` is set to where the slot starts in it.

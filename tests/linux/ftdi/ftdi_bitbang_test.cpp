@@ -155,7 +155,8 @@ TEST(FtdiTiming, ATimedChipIsTakenFasterThanTimedAndNonsenseFallsBackToTheFastes
   const TimingRun run;  // 8 chunks, 62 bytes short, at rate 3000
   // 8 x (124 - 62) ticks in 10 ms more: 49600 ticks/s, 16.5 per unit of rate.
   const double measured = measured_ticks_per_rate(run, 124, 5'000'000, 15'000'000, 64);
-  EXPECT_NEAR(measured, 496.0 / 0.010 / 3000 * kTimingMargin, 1e-9);
+  // Taken an eighth faster than timed: 18.6.
+  EXPECT_NEAR(measured, 18.6, 1e-9);
   EXPECT_EQ(measured_ticks_per_rate(run, 124, 15'000'000, 15'000'000, 64), 64);
   EXPECT_EQ(measured_ticks_per_rate(run, 124, 20'000'000, 15'000'000, 64), 64);
   EXPECT_EQ(measured_ticks_per_rate(run, 62, 5'000'000, 15'000'000, 64), 64);
@@ -168,9 +169,28 @@ TEST(FtdiTiming, OnlyChipsWithSynchronousBitBangAreTaken) {
                         FtdiChip::FT232H, FtdiChip::FT230X}) {
     EXPECT_TRUE(chip_timing(chip).sync_bitbang) << chip_name(chip);
   }
-  EXPECT_EQ(chip_timing(FtdiChip::FT232R).in_flight, 128u);
-  EXPECT_EQ(chip_timing(FtdiChip::FT232R).ticks_per_rate, 0) << "timed at open";
-  EXPECT_EQ(chip_timing(FtdiChip::FT232H).in_flight, 1024u);
+}
+
+TEST(FtdiTiming, BytesInFlightAndTicksAreTheChipsOwnFigures) {
+  // tests/qemu/ftdi/CHIP-NOTES.md: the chip-to-host FIFO of each chip, and
+  // the -H chips' 5 ticks per programmed baud, which libftdi makes 4 x the
+  // rate asked: 20. The others are timed at open (0).
+  struct Case {
+    FtdiChip chip;
+    std::size_t fifo_to_host;
+    double ticks_per_rate;
+  } cases[] = {
+      {FtdiChip::FT232R, 128, 0},   {FtdiChip::FT2232H, 4096, 20}, {FtdiChip::FT4232H, 2048, 20},
+      {FtdiChip::FT232H, 1024, 20}, {FtdiChip::FT230X, 512, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(chip_name(c.chip));
+    EXPECT_EQ(chip_timing(c.chip).in_flight, c.fifo_to_host);
+    EXPECT_EQ(chip_timing(c.chip).ticks_per_rate, c.ticks_per_rate);
+  }
+  // The FT2232C's is 384 bytes: fewer in flight is safe.
+  EXPECT_LE(chip_timing(FtdiChip::FT2232C).in_flight, 384u);
+  EXPECT_EQ(chip_timing(FtdiChip::FT2232C).ticks_per_rate, 0);
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ TEST(FtdiOptions, PlainFtdiLooksForTheUsualChipsOnPortAWithOutClockInOnBitsZeroT
   Result<PortSetting> setting = parse_port_setting("ftdi", nullptr);
   ASSERT_TRUE(setting.ok());
   const FtdiOptions& options = std::get<FtdiSetting>(setting.value().adapter).options;
-  EXPECT_EQ(options.ids,
-            (std::vector<UsbId>{{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6001}}));
+  EXPECT_EQ(
+      options.ids,
+      (std::vector<UsbId>{{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6011}, {0x0403, 0x6001}}));
   EXPECT_EQ(options.serial, "");
   EXPECT_EQ(options.interface_index, 0);
   EXPECT_FALSE(options.interfaces);
@@ -53,7 +54,7 @@ TEST(FtdiOptions, EachOptionChoosesWhatItNames) {
       {"id=1234:ABCD", {{0x1234, 0xABCD}}, 0, 0, "", {0}, {1}, {2}},
       {"id=0x0403:0x6015,port=C", {{0x0403, 0x6015}}, 0, 2, "", {0}, {1}, {2}},
       {"serial=FT6ZXQ1Y",
-       {{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6001}},
+       {{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6011}, {0x0403, 0x6001}},
        0,
        0,
        "FT6ZXQ1Y",
@@ -61,7 +62,7 @@ TEST(FtdiOptions, EachOptionChoosesWhatItNames) {
        {1},
        {2}},
       {"out=3,clock=~5,in=~0",
-       {{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6001}},
+       {{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6011}, {0x0403, 0x6001}},
        0,
        0,
        "",
@@ -69,7 +70,7 @@ TEST(FtdiOptions, EachOptionChoosesWhatItNames) {
        {5, true},
        {0, true}},
       {"in=7,out=~1,clock=0,serial=A B",
-       {{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6001}},
+       {{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6011}, {0x0403, 0x6001}},
        0,
        0,
        "A B",

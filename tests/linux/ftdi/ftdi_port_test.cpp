@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "device/simulated_device.h"
@@ -64,7 +65,7 @@ TEST_F(FtdiFixture, TakesTheChipInLibftdisOrderWithTheLatencyTimerAtOneMilliseco
                                       "read chunk 512", "latency 1", "bitmode 3 4", "purge"}));
   // The rate after the mode, so that libftdi takes it for a bit-bang rate.
   EXPECT_TRUE(chip.log[7].starts_with("baud ")) << chip.log[7];
-  EXPECT_EQ(chip.mode, kSyncBitbangMode);
+  EXPECT_EQ(chip.mode, 0x04) << "BITMODE_SYNCBB";
   EXPECT_EQ(chip.outputs, 0x03) << "OUT and CLOCK driven, IN an input";
   EXPECT_TRUE(chip.bytes.empty()) << "no level is driven before the link drives one";
   ASSERT_TRUE(succeeded(port->open())) << "a second open does nothing";
@@ -129,6 +130,16 @@ TEST_F(FtdiFixture, PortBOfAnFt2232hIsTheInterfaceTaken) {
   ASSERT_GE(chip.log.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(chip.log.begin(), chip.log.begin() + 3),
             (std::vector<std::string>{"find 0403:6010", "interface 1", "open LPT0002"}));
+  EXPECT_TRUE(succeeded(port->release()));
+}
+
+TEST_F(FtdiFixture, PlainFtdiFindsAnFt4232hWithoutItsType) {
+  chip.devices = {{{0x0403, 0x6011}, 1, 4, "1-3", "LPT0004", "FT4232H fake", true}};
+  chip.chip = FtdiChip::FT4232H;
+  auto port = make("");
+  ASSERT_TRUE(succeeded(port->open()))
+      << "an FT4232H is a chip type= knows, so plain ftdi looks for it";
+  EXPECT_NE(std::find(chip.log.begin(), chip.log.end(), "open LPT0004"), chip.log.end());
   EXPECT_TRUE(succeeded(port->release()));
 }
 
@@ -215,7 +226,7 @@ TEST_F(FtdiFixture, ReleaseSetsTheLinesLowThroughLibftdiOnlyWhenOneIsHigh) {
     EXPECT_EQ(tail, c.tail);
     EXPECT_TRUE(chip.raw_bytes.empty());
     EXPECT_FALSE(chip.open);
-    EXPECT_EQ(chip.mode, kSyncBitbangMode) << "left in bit-bang mode, driving the lines low";
+    EXPECT_EQ(chip.mode, 0x04) << "left in synchronous bit-bang mode, driving the lines low";
     EXPECT_TRUE(succeeded(port->release()));
     EXPECT_EQ(std::count(chip.log.begin(), chip.log.end(), "close"), 1) << "released once";
   }

@@ -45,7 +45,7 @@ TEST(FtdiRefusals, EachRefusalOfTheOpenNamesTheChipItsCauseAndWhatToDo) {
        "",
        [](auto& c) { c.devices.clear(); },
        ErrorCode::DeviceUnavailable,
-       {"ftdi: no FTDI chip 0403:6014 or 0403:6010 or 0403:6001 is connected",
+       {"ftdi: no FTDI chip 0403:6014 or 0403:6010 or 0403:6011 or 0403:6001 is connected",
         "No FTDI device is present at all", "id=VVVV:PPPP"}},
       {"another serial",
        "serial=LPT0002",

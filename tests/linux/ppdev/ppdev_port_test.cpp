@@ -12,6 +12,7 @@
 #include "fakes/fake_ppdev_calls.h"
 #include "fakes/status_check.h"
 #include "fakes/stopped_child.h"
+#include "platform/linux/files/device_node.h"
 #include "platform/linux/ppdev/ppdev_calls.h"
 #include "platform/linux/signals/emergency.h"
 
@@ -220,6 +221,23 @@ TEST_F(PpdevFixture, TheAdviceFollowsWhatTheDeviceFileIs) {
        ErrorCode::DeviceUnavailable,
        {"a character device of another driver (major 5), not a parallel port"},
        {"modprobe"}},
+      {"a node made by hand for a major no driver has",
+       "open",
+       ENXIO,
+       {true, S_IFCHR | 0644, 240, "root", "root", false},
+       false,
+       ErrorCode::DeviceUnavailable,
+       {"No driver is behind /dev/parport0 (major 240", "made by hand",
+        "Present on this machine: parallel ports:"},
+       {"another driver", "modprobe"}},
+      {"a ppdev node while ppdev is not loaded",
+       "open",
+       ENXIO,
+       {true, S_IFCHR | 0644, kPpdevMajor, "root", "root", false},
+       false,
+       ErrorCode::DeviceUnavailable,
+       {"modprobe ppdev", "Present on this machine:"},
+       {"No driver is behind"}},
       {"the default port missing",
        "open",
        ENOENT,
@@ -235,7 +253,8 @@ TEST_F(PpdevFixture, TheAdviceFollowsWhatTheDeviceFileIs) {
        {},
        false,
        ErrorCode::DeviceUnavailable,
-       {"modprobe ppdev"},
+       {"modprobe ppdev",
+        "Present on this machine: parallel ports:", "GPIO chips:", "FTDI devices:"},
        {"LPTSEND_PORT=sim"}},
   };
   for (const Case& c : cases) {
@@ -432,3 +451,16 @@ TEST_F(PpdevFixture, ASecondSignalAtAnyWriteEndsTheRunWithTheLinesLow) {
 
 }  // namespace
 }  // namespace lpt
+
+TEST(DeviceNodeDrivers, AMajorCountsOnlyWhenTheCharacterDevicesListIt) {
+  const std::string devices =
+      "Character devices:\n  1 mem\n  5 /dev/tty\n 99 ppdev\n254 gpiochip\n\n"
+      "Block devices:\n  7 loop\n  8 sd\n240 virtblk\n";
+  struct Case {
+    unsigned major;
+    bool listed;
+  } cases[] = {{1, true}, {99, true}, {254, true}, {9, false}, {7, false}, {240, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(lpt::character_major_listed(devices, c.major), c.listed) << c.major;
+  }
+}

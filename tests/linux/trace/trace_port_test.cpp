@@ -118,6 +118,34 @@ TEST_F(TraceFixture, AHandshakeReadsBackAsTheWritesAndSamplesTheLinkMade) {
   EXPECT_EQ(dump.values("data_out"), (std::vector<int>{0, 1, 0, 1, 0}));
 }
 
+TEST_F(TraceFixture, ASettingWithANewlineOrEndKeywordStaysInsideTheHeaderComment) {
+  struct Case {
+    std::string described;  // the port, as its setting gives it
+    std::string comment;    // as the header's comment must hold it
+  } cases[] = {
+      {"sim:save=a\n$end\n#5\n1!", "sim:save=a\\x0a\\x24end\\x0a#5\\x0a1!"},
+      {"sim:save=a $end $var wire 1 & x $end", "sim:save=a \\x24end \\x24var wire 1 & x \\x24end"},
+      {"sim:save=\x1b[31mred\x07\\x", "sim:save=\\x1b[31mred\\x07\\x5cx"},
+      {"sim:save=r\xc3\xa9sum\xe9.bin", "sim:save=r\xc3\xa9sum\xe9.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    auto trace = traced();
+    fake->name = c.described;
+    fake->status = [](int read) -> std::uint8_t { return read == 0 ? 0xF8 : 0xD8; };
+    LinkOver over(*trace);
+    drive_handshake(over.link);
+    EXPECT_TRUE(succeeded(trace->release()));
+    VcdDump dump = read_vcd(path);
+    ASSERT_EQ(dump.problem, "");
+    EXPECT_EQ(dump.header["$comment"], "port " + c.comment +
+                                           " delay unit not measured: the run ended before the "
+                                           "wait before the file");
+    EXPECT_EQ(dump.values("data"), handshake_writes()) << "the records are read as before";
+    EXPECT_EQ(dump.widths.size(), 5u);
+  }
+}
+
 TEST_F(TraceFixture, TimesAreNanosecondsFromTheStartAndEachAccessHasItsOwn) {
   for (std::int64_t step : {0, 1, 250}) {
     SCOPED_TRACE(step);

@@ -9,7 +9,9 @@
  *             the device's (writes, breaches, first_breach_write,
  *             rising_edges, linked, linked_at_pulse, exchanges, received,
  *             received_dropped), the lines (levels, outputs: bit n is line
- *             n, the pins' levels) and the options in force
+ *             n, the pins' levels), how the lines were configured since
+ *             the reset (made_output, made_input, pull_up, pull_down,
+ *             bias_disabled: bit n is line n) and the options in force
  *   reset     any write resets the device and the counts, taking the module
  *             parameters as they are now (EINVAL for a phase not 0 to 7)
  */
@@ -47,12 +49,14 @@ static int state_show(struct seq_file *s, void *unused)
 {
 	struct test_chip *chip = s->private;
 	struct chip_counters counters;
+	struct line_config configured;
 	struct peer_device peer;
 	unsigned long flags, levels, outputs;
 	bool inverted;
 
 	spin_lock_irqsave(&chip->lock, flags);
 	counters = chip->counters;
+	configured = chip->configured;
 	peer = chip->peer;
 	outputs = chip->outputs;
 	levels = chip->spare_levels;
@@ -79,6 +83,11 @@ static int state_show(struct seq_file *s, void *unused)
 	seq_printf(s, "received_dropped %lld\n", peer.received_dropped);
 	seq_printf(s, "levels 0x%02lx\n", levels & 0xFF);
 	seq_printf(s, "outputs 0x%02lx\n", outputs & 0xFF);
+	seq_printf(s, "made_output 0x%02lx\n", configured.made_output & 0xFF);
+	seq_printf(s, "made_input 0x%02lx\n", configured.made_input & 0xFF);
+	seq_printf(s, "pull_up 0x%02lx\n", configured.pull_up & 0xFF);
+	seq_printf(s, "pull_down 0x%02lx\n", configured.pull_down & 0xFF);
+	seq_printf(s, "bias_disabled 0x%02lx\n", configured.bias_disabled & 0xFF);
 	seq_printf(s, "phase %d\n", peer.options.phase);
 	seq_printf(s, "silent %d\n", peer.options.silent);
 	seq_printf(s, "bad_reply_at %lld\n", peer.options.bad_reply_at);

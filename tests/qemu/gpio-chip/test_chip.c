@@ -15,6 +15,7 @@
 #include <linux/gpio/consumer.h>
 #include <linux/gpio/machine.h>
 #include <linux/module.h>
+#include <linux/pinctrl/pinconf-generic.h>
 #include <linux/vmalloc.h>
 
 #include "test_chip.h"
@@ -68,6 +69,7 @@ static int chip_direction_input(struct gpio_chip *gc, unsigned int offset)
 
 	spin_lock_irqsave(&chip->lock, flags);
 	chip->counters.direction_input++;
+	__set_bit(offset, &chip->configured.made_input);
 	/* A released line is pulled low; IN is the device's. */
 	if (test_and_clear_bit(offset, &chip->outputs))
 		drive_line(chip, offset, false);
@@ -85,6 +87,7 @@ static int chip_direction_output(struct gpio_chip *gc, unsigned int offset, int 
 		return -EINVAL;
 	spin_lock_irqsave(&chip->lock, flags);
 	chip->counters.direction_output++;
+	__set_bit(offset, &chip->configured.made_output);
 	__set_bit(offset, &chip->outputs);
 	drive_line(chip, offset, value);
 	spin_unlock_irqrestore(&chip->lock, flags);
@@ -147,6 +150,25 @@ static void chip_set_multiple(struct gpio_chip *gc, unsigned long *mask, unsigne
 	spin_unlock_irqrestore(&chip->lock, flags);
 }
 
+/* The bias gpiolib asks for a line; every other setting is not the chip's. */
+static int chip_set_config(struct gpio_chip *gc, unsigned int offset, unsigned long config)
+{
+	struct test_chip *chip = gpiochip_get_data(gc);
+	enum pin_config_param param = pinconf_to_config_param(config);
+	struct line_config *lines = &chip->configured;
+	unsigned long flags;
+
+	if (param != PIN_CONFIG_BIAS_PULL_UP && param != PIN_CONFIG_BIAS_PULL_DOWN &&
+	    param != PIN_CONFIG_BIAS_DISABLE)
+		return -ENOTSUPP;
+	spin_lock_irqsave(&chip->lock, flags);
+	__assign_bit(offset, &lines->pull_up, param == PIN_CONFIG_BIAS_PULL_UP);
+	__assign_bit(offset, &lines->pull_down, param == PIN_CONFIG_BIAS_PULL_DOWN);
+	__assign_bit(offset, &lines->bias_disabled, param == PIN_CONFIG_BIAS_DISABLE);
+	spin_unlock_irqrestore(&chip->lock, flags);
+	return 0;
+}
+
 int test_chip_reset(struct test_chip *chip)
 {
 	struct peer_options options = {
@@ -175,6 +197,7 @@ int test_chip_reset(struct test_chip *chip)
 	}
 	chip->inverted = inverted;
 	memset(&chip->counters, 0, sizeof(chip->counters));
+	memset(&chip->configured, 0, sizeof(chip->configured));
 	spin_unlock_irqrestore(&chip->lock, flags);
 	mutex_unlock(&chip->files_lock);
 	return 0;
@@ -209,6 +232,7 @@ static int __init test_chip_init(void)
 	gc->get = chip_get;
 	gc->set = chip_set;
 	gc->set_multiple = chip_set_multiple;
+	gc->set_config = chip_set_config;
 	ret = gpiochip_add_data(gc, chip);
 	if (ret) {
 		pr_err("lptsend-test: gpiochip_add_data failed (%d)\n", ret);

@@ -30,6 +30,18 @@ enum test_line {
 /* The received bytes kept; an upload larger than this is counted only. */
 #define RECEIVED_CAPACITY (4u << 20)
 
+/*
+ * How gpiolib configured each line since the last reset (bit n: line n):
+ * the directions it set and the bias it asked for through set_config.
+ */
+struct line_config {
+	unsigned long made_output;
+	unsigned long made_input;
+	unsigned long pull_up;
+	unsigned long pull_down;
+	unsigned long bias_disabled;
+};
+
 /* Calls of the chip's callbacks since the last reset. */
 struct chip_counters {
 	s64 set_multiple;
@@ -45,6 +57,7 @@ struct test_chip {
 	struct mutex files_lock;	/* a reader of the debugfs files against a reset */
 	struct peer_device peer;	/* holds OUT's and CLOCK's levels */
 	struct chip_counters counters;
+	struct line_config configured;
 	bool inverted;			/* an inverting stage between OUT, CLOCK, IN and the peer */
 	unsigned long outputs;		/* bit n set: line n is an output */
 	unsigned long spare_levels;	/* bit n: line n's level, spare lines */
