@@ -99,6 +99,12 @@ class CountingPort final : public Port {
               std::span<std::uint8_t> samples) override {
     return inner_.play(waveform, unit_ns, samples);
   }
+  std::size_t exchanges_in_flight() const override { return inner_.exchanges_in_flight(); }
+  Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
+                     std::span<std::uint8_t> samples) override {
+    return inner_.play_stream(waveforms, unit_ns, samples);
+  }
+  void note(std::string_view text) override { inner_.note(text); }
   Status release() override { return inner_.release(); }
   void unit_measured(std::int64_t unit_ns) override { inner_.unit_measured(unit_ns); }
   std::string describe() const override { return inner_.describe(); }

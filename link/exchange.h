@@ -2,8 +2,11 @@
 // The link: exchanges and lone pulses, played on the port as the bit loop
 // (link/waveforms.h) decided them.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "link/delay.h"
 #include "link/link_port.h"
@@ -20,10 +23,27 @@ class Link {
   /// in the same eight clock pulses. On an adapter that works pin by pin: 24
   /// port writes, 8 port reads and 27 delay units; on one that plays whole
   /// waveforms, one play and one signal check (before the first, the unit's
-  /// length is timed: unit_ns()). The port is left with data
+  /// length is timed: unit_ns()). A stop (Ctrl+Z) is taken only at a unit
+  /// with the clock low. The port is left with data
   /// out = bit 0 of the byte and the clock low. Ends the run (RunEnded) when
   /// the adapter fails or a signal check ends it.
   std::uint8_t exchange_byte(std::int16_t byte_to_send);
+
+  /// The most exchanges one exchange_bytes() call may carry.
+  static constexpr std::size_t kMostInFlight = 256;
+  /// How many exchanges the adapter plays in one stream: 1 on an adapter
+  /// that drives pins one by one, else what it takes (at most
+  /// kMostInFlight). Opens nothing.
+  std::size_t exchanges_in_flight() const;
+
+  /// Sends each of `bytes` (at most kMostInFlight) in one exchange of its
+  /// own, in order, and stores each exchange's received byte at the same
+  /// index of `replies` (as long as `bytes`). Pin by pin this is
+  /// exchange_byte() for each; on an adapter that plays whole waveforms,
+  /// one signal check and one stream of them all, so a stop is taken
+  /// before the stream or after it, never inside. Every exchange reaches
+  /// the wire, whatever its reply. Ends the run as exchange_byte does.
+  void exchange_bytes(std::span<const std::int16_t> bytes, std::span<std::uint8_t> replies);
 
   /// The lone clock pulse before a handshake attempt. Ends the run as
   /// exchange_byte does.
@@ -32,6 +52,9 @@ class Link {
   /// Drives the data lines with `value` once, with no delay (the
   /// bring-up's initialisation). Ends the run when the adapter fails.
   void drive(std::uint8_t value) { port_.write_data(value); }
+
+  /// Hands `text` to whoever records the run (the signal trace).
+  void note(std::string_view text) { port_.note(text); }
 
   /// Spends `count` delay units in a row, timed, and tells the adapter the
   /// unit's length they give. Can end the run (RunEnded) at any unit.
@@ -47,6 +70,9 @@ class Link {
 
   LinkPort& port_;
   DelayUnit& delay_;
+  // A stream's waveforms and samples, kept between streams.
+  std::vector<Waveform> stream_;
+  std::vector<std::uint8_t> stream_samples_;
 };
 
 }  // namespace lpt

@@ -27,4 +27,18 @@ void LinkPort::play(const Waveform& waveform, std::int64_t unit_ns,
     failures_.report(failed.error());
 }
 
+std::size_t LinkPort::exchanges_in_flight() const {
+  if (!adapter_.plays_waveforms()) return 1;
+  const std::size_t window = adapter_.exchanges_in_flight();
+  return window < 1 ? 1 : window;
+}
+
+void LinkPort::play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
+                           std::span<std::uint8_t> samples) {
+  ensure_open();
+  if (Status failed = adapter_.play_stream(waveforms, unit_ns, samples); !failed.ok()) {
+    failures_.report(failed.error());
+  }
+}
+
 }  // namespace lpt

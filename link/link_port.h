@@ -2,9 +2,11 @@
 // The link's view of its adapter: the port opened at its first use, and
 // every failure of the adapter turned into the end of the run.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/port.h"
 #include "platform/run_end.h"
@@ -29,6 +31,16 @@ class LinkPort {
   /// Hands `waveform` to the adapter whole (Port::play). Ends the run as
   /// write_data does.
   void play(const Waveform& waveform, std::int64_t unit_ns, std::span<std::uint8_t> samples);
+
+  /// Exchanges the adapter takes in one stream (Port::exchanges_in_flight),
+  /// at least 1; 1 on an adapter that drives pins one by one.
+  std::size_t exchanges_in_flight() const;
+  /// Hands `waveforms` to the adapter as one stream (Port::play_stream).
+  /// Ends the run as write_data does.
+  void play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
+                   std::span<std::uint8_t> samples);
+  /// Hands a line to whoever records the run (Port::note).
+  void note(std::string_view text) { adapter_.note(text); }
 
   /// Tells the adapter the measured delay unit (Port::unit_measured).
   void unit_measured(std::int64_t unit_ns) { adapter_.unit_measured(unit_ns); }

@@ -9,9 +9,11 @@
 // own lines. Failures are values here; the link's LinkPort turns them into
 // the end of the run.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/waveform.h"
@@ -59,6 +61,31 @@ class Port {
     return PlatformError{ErrorCode::DeviceIoError, "playing a waveform on " + describe() +
                                                        ": this adapter drives pins one by one"};
   }
+
+  /// How many whole exchanges the adapter takes in one play_stream(): 1
+  /// (the default) plays them one at a time. Only asked when
+  /// plays_waveforms() is true.
+  virtual std::size_t exchanges_in_flight() const { return 1; }
+  /// Plays `waveforms` in order as one stream, each as play() would, with
+  /// no wait for the host between them, and stores the samples of all of
+  /// them in `samples` in the same order (the sum of their samples()).
+  /// Returns once all have been driven and sampled. The default plays each
+  /// through play(). Only called when plays_waveforms() is true.
+  virtual Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
+                             std::span<std::uint8_t> samples) {
+    std::size_t taken = 0;
+    for (const Waveform& waveform : waveforms) {
+      const std::size_t count = waveform.samples();
+      if (Status failed = play(waveform, unit_ns, samples.subspan(taken, count)); !failed.ok())
+        return failed;
+      taken += count;
+    }
+    return {};
+  }
+
+  /// A line of text for whoever records the run (the signal trace writes
+  /// it as a comment at the time it is given); the others ignore it.
+  virtual void note(std::string_view text) { (void)text; }
 
   /// The link has measured its delay unit: `unit_ns` nanoseconds, timed
   /// over a long run of units. For an adapter that records or times the

@@ -5,6 +5,9 @@
 // points, in ordinary code: once per delay unit (between units, never inside
 // one), after the calibration window and after each attempt pause, in every
 // wait for a key and in a write to the terminal that a signal interrupted.
+// A unit spent with the clock high has a check point that may end the run
+// but never stops it: the stop waits for the next unit with the clock low,
+// so that the lines are given back and driven again with the clock low.
 
 namespace lpt {
 
@@ -19,6 +22,11 @@ class SignalChecks {
   /// here: it throws RunEnded with status 128 + N (run_end.h), so that the
   /// run's destructors clean up as for any other end.
   virtual void check_signals() = 0;
+
+  /// A check point where the process must not stop (the clock is high): a
+  /// terminating signal ends the run as check_signals() does; a stop
+  /// request or a continue stays recorded for the next check_signals().
+  virtual void check_ending_signals() = 0;
 
   /// True when check_signals() would act now. For a wait that must not
   /// start once a signal has come (checked with the signals held back, then

@@ -1,6 +1,8 @@
 #include "program/lptsend_program.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "link/delay.h"
 #include "link/exchange.h"
@@ -47,6 +49,7 @@ int run_lptsend_program(int argc, char** argv) {
       {"lptsend", PortUser::Link, typed_command_tail(argc, argv), tail});
   if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
   int status = static_cast<int>(ExitStatus::PlatformFailure);
+  std::string note;
   {
     SystemSession& system = *started;
     Platform& platform = system.platform();
@@ -64,6 +67,7 @@ int run_lptsend_program(int argc, char** argv) {
     }
     // Every end closes the file; a signal's end throws without a close.
     (void)platform.files.close_all();
+    note = termination.note();
   }
   // The session's end gives the terminal back and leaves the lines low. A
   // run that completed without all it was asked to keep (the simulated
@@ -71,6 +75,7 @@ int run_lptsend_program(int argc, char** argv) {
   // still decides the status.
   const Status released = started->finish();
   started.reset();
+  if (!note.empty()) std::fprintf(stderr, "lptsend: %s\n", note.c_str());
   if (!released.ok() && status == static_cast<int>(ExitStatus::Completed)) {
     status = static_cast<int>(ExitStatus::PlatformFailure);
   }

@@ -9,6 +9,8 @@
 #include "platform/linux/system/system_clock.h"
 #include "platform/linux/trace/trace_port.h"
 
+#include <variant>
+
 namespace lpt {
 
 namespace {
@@ -57,8 +59,12 @@ Result<std::unique_ptr<Port>> make_port(const PortSetting& setting, const PortCo
   Result<std::unique_ptr<Port>> adapter =
       std::visit(AdapterMaker{setting, context}, setting.adapter);
   if (!adapter.ok() || setting.trace_path.empty()) return adapter;
+  // The simulated device stops with the program, its lines as they were.
+  const StoppedLines stopped = std::holds_alternative<SimulatedSetting>(setting.adapter)
+                                   ? StoppedLines::held
+                                   : StoppedLines::given_back;
   return make_trace_port(std::move(adapter.value()), setting.trace_path, make_monotonic_clock(),
-                         context.guard, context.signals);
+                         context.guard, context.signals, stopped);
 }
 
 }  // namespace lpt

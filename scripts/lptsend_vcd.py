@@ -6,7 +6,10 @@ data and status. Every port access has a time step of its own, in strictly
 increasing nanoseconds since the port was opened: a write records the whole
 data byte (and data_out and clock where they change), a read records data_in
 and the whole status byte. The step at time 0 holds the unknown initial
-values and is no access.
+values and is no access. A stop (Ctrl+Z) and the resume after it are each a
+line "$comment stopped ... $end" / "$comment continued ... $end" between the
+accesses, kept in `comments` as (time before it, text); level_changes() keeps
+None for the time.
 
     with open_trace("run.vcd") as trace:
         for access in trace.accesses():     # Write and Read, in time order
@@ -50,6 +53,7 @@ class Trace:
         self.name = name
         self.port = None       # the $comment's "port ..." text, as lptsend wrote it
         self.cut_off = False   # set by accesses(): the trace ends inside an access
+        self.comments = []     # (time before it, text) of each comment after the header
         self._lines = iter(lines)
         self._line_number = 0
         self._ids = self._read_header()
@@ -135,6 +139,9 @@ class Trace:
                 else:
                     data_in = value
                 continue
+            if line.startswith("$comment ") and line.endswith(" $end\n"):
+                self.comments.append((t, line[len("$comment "):-len(" $end\n")]))
+                continue
             if not line.endswith("\n"):
                 self.cut_off = True
                 if line.startswith("#") and byte is not None:
@@ -193,10 +200,14 @@ class Trace:
                 changes.update({f"0{ident}\n": (name, 0), f"1{ident}\n": (name, 1)})
         lookup = changes.get
         line = None
-        for line in self._lines:
-            change = lookup(line)
+        for read in self._lines:
+            change = lookup(read)
             if change is not None:
                 yield change
+            elif read.startswith("$comment ") and read.endswith(" $end\n"):
+                self.comments.append((None, read[len("$comment "):-len(" $end\n")]))
+                continue
+            line = read
         # Each access's record ends with its byte.
         if line is not None and not (line.startswith("b") and line.endswith("\n")):
             self.cut_off = True

@@ -113,6 +113,44 @@ def judge_block(accesses, start, backend):
     return index
 
 
+def rising_edges(writes):
+    return sum(1 for a, b in zip([0] + writes, writes) if b & 2 and not a & 2)
+
+
+def judge_stopped(guest, runs, register_writes):
+    """The stopped run's data register writes, after the probe's (the
+    refused runs wrote nothing): the bring-up's own, with the clock's edges
+    exactly its 9 an attempt, plus only writes with the clock low at each
+    stop and resume; the trace holds the same writes and a comment at each."""
+    status, lines = runs.get("stopped", (None, []))
+    taken = re.search(r"stop-and-go: (\d+) stops taken", "\n".join(lines))
+    stops = int(taken.group(1)) if taken else 0
+    try:
+        trace = Trace((l + "\n" for l in re.findall(r"QEMU-TEST stopvcd (.*?)\r?$", guest, re.M)),
+                      "the stopped run's signal trace")
+        traced = [a for a in trace.accesses() if isinstance(a, Write)]
+    except TraceError as e:
+        check(False, "stopped: the trace of a stopped run", str(e))
+        return
+    index, clock_high = 0, 0
+    for t, _ in trace.comments:
+        while index + 1 < len(traced) and traced[index + 1].t <= t:
+            index += 1
+        clock_high += bool(traced and traced[index].clock)
+    stopped = sum(1 for _, text in trace.comments if text.startswith("stopped"))
+    continued = sum(1 for _, text in trace.comments if text.startswith("continued"))
+    extra = len(register_writes) - len(BRING_UP)
+    check(status == 2 and stops >= 2 and rising_edges(register_writes) == rising_edges(BRING_UP)
+          and 0 <= extra <= 2 * stops and [w.data for w in traced] == register_writes
+          and stopped == continued == stops and clock_high == 0,
+          "stopped: Ctrl+Z and fg at random moments through ppdev: the bring-up's own clock edges "
+          "at the register, the trace holding every register write and each stop, all with the "
+          "clock low",
+          f"status {status}, {stops} stops, {extra} writes more than the bring-up's, "
+          f"{rising_edges(register_writes)} rising edges (want {rising_edges(BRING_UP)}), "
+          f"{len(traced)} traced writes, {stopped}/{continued} comments, {clock_high} with the clock high")
+
+
 def judge_slow_clock(runs):
     """The hpet clock source: the count is left as the polls, and a line
     says the units are short; the guest's usual clock is reported beside it."""
@@ -181,11 +219,11 @@ def main():
                            if accesses[i][0] == "write" and accesses[i][1] == 0), len(accesses))
         after_io = judge_block(accesses, next_start, "io:0x378")
         rest = [v for op, off, v in accesses[after_io:] if op == "write" and off == 0]
-        check(rest == PROBE,
-              "nothing else reached the data register but the probe's one write of 0 "
-              "(the refused runs wrote nothing)",
+        check(rest[:len(PROBE)] == PROBE,
+              "after the two runs the probe's one write of 0 reached the data register",
               f"{kernel_writes} writes of the kernel's port probing before, "
               f"{len(data_writes)} data writes in all; after the runs: {rest[:8]}")
+        judge_stopped(guest, runs, rest[len(PROBE):])
 
     return CHECKS.verdict()
 

@@ -54,7 +54,12 @@ LPTSEND_CASES = [
     ("lptsend-dead", f"a dead IN line: the bring-up fails after exactly {ATTEMPTS} attempts", 2,
      ["Failed to initialise link"], {}),
     ("lptsend-badreply", f"a wrong reply at the device's exchange {BAD_REPLY_AT} ends the run at that byte", 1,
-     ["An error in the communication channel was detected"], {}),
+     ["An error in the communication channel was detected",
+      f"lptsend: communication error at exchange {BAD_REPLY_AT + 1} of 4097 (byte offset {BAD_REPLY_AT} "
+      "in the file)"], {}),
+    ("lptsend-badreply-window", f"with window=64 the wrong reply at exchange {BAD_REPLY_AT} still ends the run "
+     "there", 1, ["An error in the communication channel was detected",
+                  f"lptsend: communication error at exchange {BAD_REPLY_AT + 1} of 4097"], {}),
     ("probe", "lptsend-probe over FTDI prints its reading; the loopback finds IN not wired", 0,
      ["lptsend-probe 1.0.0: cable check on ftdi", "Input, status register 0x00:", "bit 2 (ADBUS2/RTS#)  data in",
       "IN stayed low: OUT is not wired to IN"], {}),
@@ -114,6 +119,10 @@ def parse(text):
         elif kind == "time":
             name, seconds = rest.split()
             times[name] = float(seconds)
+        elif kind == "unit":
+            name, _, value = rest.partition(" ")
+            m = re.search(r"delay unit ([0-9.]+) us", value)
+            times["unit " + name] = float(m.group(1)) if m else None
         elif kind == "vcd":
             name, _, value = rest.partition(" ")
             traces.setdefault(name, []).append(value)
@@ -320,6 +329,29 @@ def check_lptsend(runs, fakes, times, traces, rootfs):
           f"bitmode {up['stats'].get('bitmode')}, outputs {up['stats'].get('outputs')}, "
           f"latency {up['stats'].get('latency_ms')} ms")
 
+    stopped_lines = lines_of(runs, "stopped")
+    status = runs.get("stopped", (None, []))[0]
+    whole = "\n".join(stopped_lines)
+    taken = re.search(r"stop-and-go: (\d+) stops taken", whole)
+    stops = int(taken.group(1)) if taken else 0
+    while_stopped = re.findall(r"while stopped: pins (0x[0-9a-f]{2})", whole)
+    high = [p for p in while_stopped if int(p, 16) & 0x03]
+    fake = fakes.get("stopped", empty)
+    check(status == 0 and "100% completed!" in whole and stops >= 1 and len(while_stopped) == stops
+          and not high and fake.get("cmp") == "same" and stat(fake, "device_breaches") == 0,
+          "Ctrl+Z during an FTDI upload: OUT and CLOCK low at the fake until fg, then the upload "
+          "completes with every byte",
+          f"status {status}, {stops} stops, pins while stopped {while_stopped}, cmp {fake.get('cmp')}, "
+          f"{stat(fake, 'device_breaches')} breaches")
+    last = fakes.get("lastresort", empty)
+    status, lines = runs.get("lastresort", (None, []))
+    before = re.findall(r"before: pins (0x[0-9a-f]{2})", "\n".join(lines))
+    pins = last["stats"].get("pins")
+    check(status in (128 + 2, 128 + 15) and pins == "0x00" and before,
+          "a second signal during an FTDI upload: the last resort lowers OUT and CLOCK at the fake "
+          "(status 128 + the first signal delivered)",
+          f"status {status}, pins {before[0] if before else '?'} at the signals, {pins} after")
+
     dead = fakes.get("lptsend-dead", empty)
     # The device hears the PC (only IN is dead), so it links; the PC never hears it.
     check(stat(dead, "device_pulses") == 9 * ATTEMPTS,
@@ -330,6 +362,11 @@ def check_lptsend(runs, fakes, times, traces, rootfs):
     check(received == BAD_REPLY_AT + 1 and stat(bad, "device_exchanges") == BAD_REPLY_AT + 1,
           f"the wrong reply ended the run at byte {BAD_REPLY_AT}: the device took bytes 0 to {BAD_REPLY_AT} and no more",
           f"the device received {received} bytes")
+    windowed = fakes.get("lptsend-badreply-window", empty)
+    past = stat(windowed, "received_bytes") - (BAD_REPLY_AT + 1)
+    check(0 <= past <= 64 - 1, f"with window=64 the device took at most 63 bytes past byte {BAD_REPLY_AT}",
+          f"it took {past} past it")
+    check_pace(runs, fakes, times, len(small), len(big))
     serial = fakes.get("serial", empty)
     check(serial["usb"].get("serial") == "LPT0042" and stat(serial, "received_bytes") == len(small) + 1,
           "the chip picked by serial=LPT0042 received the short upload",
@@ -371,6 +408,52 @@ def check_lptsend(runs, fakes, times, traces, rootfs):
              f"packets, {stat(up, 'in_status_only_packets') / writes:.3f} status-only IN packets; "
              f"{stat(up, 'out_bytes') / writes:.1f} bytes a play, model tick rate "
              f"{up['stats'].get('ticks_per_second')} /s")
+
+
+PACE_WINDOWS = (1, 16, 64, 256)
+
+
+def check_pace(runs, fakes, times, small, big):
+    """Each window's uploads arrived whole; its pace as a fraction of the
+    wire's 27 units a byte, from the long upload's time less the short
+    one's (the bring-up, the waits and the program's start cancel out)."""
+    empty = {"stats": {}}
+    for unit in ("calibrated", "1us"):
+        unit_us = times.get("unit " + unit)
+        if not unit_us:
+            check(False, f"the delay unit at the {unit} unit was read from a trace", "no unit line")
+            continue
+        wire_us = 27 * unit_us
+        rows = [f"at the {unit} unit ({unit_us:.3f} us, the wire {wire_us:.1f} us a byte = "
+                f"{1e6 / wire_us:.0f} bytes/s):"]
+        paths = [("pin by pin (simulated device)", "pace-sim-big-" + unit, "pace-sim-small-" + unit, None)]
+        paths += [(f"FTDI window={w}", f"pace-{w}-big-{unit}", f"pace-{w}-small-{unit}", True)
+                  for w in PACE_WINDOWS]
+        whole = []
+        for label, big_run, small_run, over_ftdi in paths:
+            t_big, t_small = times.get(big_run), times.get(small_run)
+            if over_ftdi:
+                for name in (big_run, small_run):
+                    status, cmp = runs.get(name, (None,))[0], fakes.get(name, empty).get("cmp")
+                    if status != 0 or cmp != "same":
+                        whole.append(f"{name}: status {status}, cmp {cmp}")
+            if not t_big or not t_small or t_big <= t_small:
+                rows.append(f"  {label}: not timed")
+                continue
+            per_byte = (t_big - t_small) / (big - small) * 1e6
+            row = (f"  {label:31} {1e6 / per_byte:7.0f} bytes/s, {per_byte:6.1f} us a byte, "
+                   f"{wire_us / per_byte:.2f} of the wire")
+            if over_ftdi:
+                fake = fakes.get(big_run, empty)
+                out = stat(fake, "out_short_packets")
+                data_in = stat(fake, "in_packets") - stat(fake, "in_status_only_packets")
+                row += (f"; per 1000 bytes {out * 1000 / (big + 1):.0f} OUT transfers, "
+                        f"{data_in * 1000 / (big + 1):.0f} IN")
+            rows.append(row)
+        check(not whole, f"at the {unit} unit every window's two uploads arrived whole, status 0",
+              "; ".join(whole))
+        for row in rows:
+            info(row)
 
 
 if __name__ == "__main__":

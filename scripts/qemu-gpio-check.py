@@ -215,6 +215,69 @@ def judge_trace(guest, run, tiny):
           f"port {trace.port!r}; an exchange took {exchange_us:.0f} us in the guest")
 
 
+def judge_stopped(run, name, upload, files):
+    """An upload stopped with Ctrl+Z and continued at random moments: the
+    chip saw the plain upload's edges and reads, and every stop and resume
+    (lines low, given back, requested again, driven as they were) added
+    only writes with the clock low and requests."""
+    status, lines, state, received = run
+    whole = "\n".join(lines)
+    taken = re.search(r"stop-and-go: (\d+) stops taken", whole)
+    stops = int(taken.group(1)) if taken else 0
+    check(status == 0 and COMPLETED in whole and stops >= 3,
+          f"{name}: Ctrl+Z and fg at random moments of the upload, and it completes",
+          f"{stops} stops" if status == 0 else f"status {status}, {stops} stops, last {lines[-2:]}")
+    writes, reads, edges = waveform(upload.attempts, upload.exchanges)
+    lowered = upload.lowered_at_release(files)
+    kept = upload.received(files)
+    expected = {"get": reads, "rising_edges": edges, "breaches": 0, "linked": 1,
+                "exchanges": len(kept), "received_dropped": 0,
+                "direction_output": 2 * (1 + stops), "direction_input": 1 + stops}
+    wrong = [f"{n} {state.get(n)} (not {v})" for n, v in expected.items() if state.get(n) != v]
+    sets = state.get("set_multiple", 0)
+    if not writes + lowered <= sets <= writes + lowered + 2 * stops:
+        wrong.append(f"set_multiple {sets} (not {writes + lowered} + up to 2 a stop)")
+    if state.get("levels", 0) & 3:
+        wrong.append(f"levels 0x{state.get('levels', 0):02x} (OUT and CLOCK not left low)")
+    want = (len(kept), hashlib.sha256(kept).hexdigest())
+    if received != want:
+        wrong.append(f"received (size, SHA-256) {received}, not {want}")
+    check(not wrong, f"{name}: exactly the upload's {edges} rising edges, {reads} reads and "
+                     f"{len(kept)} bytes, the lines requested again after each stop",
+          "; ".join(wrong) if wrong else f"{sets - writes - lowered} writes for {stops} stops")
+
+
+def judge_stopped_trace(guest, run):
+    """The trace of a stopped upload: each stop and resume is a comment,
+    taken with the clock low, and the trace holds every write the chip saw."""
+    status, lines, state, _ = run
+    taken = re.search(r"stop-and-go: (\d+) stops taken", "\n".join(lines))
+    stops = int(taken.group(1)) if taken else 0
+    vcd = re.findall(r"QEMU-TEST stopvcd (.*?)\r?$", guest, re.M)
+    try:
+        trace = Trace((line + "\n" for line in vcd), "the stopped upload's signal trace")
+        writes = [a for a in trace.accesses() if isinstance(a, Write)]
+    except TraceError as e:
+        check(False, "stopped_trace: the trace of a stopped upload", str(e))
+        return
+    clock_high = []
+    index = 0
+    for t, text in trace.comments:
+        while index + 1 < len(writes) and writes[index + 1].t <= t:
+            index += 1
+        if writes and writes[index].clock:
+            clock_high.append((t, text))
+    stopped = sum(1 for _, text in trace.comments if text.startswith("stopped"))
+    continued = sum(1 for _, text in trace.comments if text.startswith("continued"))
+    check(status == 0 and stops >= 1 and stopped == continued == stops and not clock_high
+          and len(writes) == state.get("set_multiple"),
+          "stopped_trace: the trace shows each stop and resume, all with the clock low, "
+          "and every write the chip saw",
+          f"{stops} stops, {stopped} stop and {continued} resume comments, "
+          f"{len(clock_high)} with the clock high; {len(writes)} writes "
+          f"(chip: {state.get('set_multiple')})")
+
+
 def syscall_counts(guest, name):
     counts = {}
     for m in re.finditer(rf"QEMU-TEST calls {name} +[\d.]+ +[\d.]+ +\d+ +(\d+) +(?:\d+ +)?(\w+)\r?$",
@@ -308,6 +371,9 @@ def main():
             continue
         judge_upload(runs[upload.name], upload, files)
     judge_trace(guest, run_of(runs, "trace"), files["tiny"])
+    for name in ("stopped_1", "stopped_2"):
+        judge_stopped(run_of(runs, name), name, UPLOADS[0], files)
+    judge_stopped_trace(guest, run_of(runs, "stopped_trace"))
     judge_probe(runs, "probe", 0x20, "  line IN     data in   status bit 5 = 1   high")
     judge_probe(runs, "probe_active_low", 0x00,
                 "  line IN     data in   status bit 5 = 0   high  active-low")

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -132,6 +134,51 @@ TEST(ExchangeByte, AnAdapterThatPlaysWaveformsGetsTheWholeExchangeAtOnce) {
     EXPECT_EQ(whole.delay.units_spent(), units) << byte;
     EXPECT_EQ(whole.signals.checks, checks + 1) << byte;
     EXPECT_EQ(whole.port.play_units_ns[1], whole.port.play_units_ns[0]) << byte;
+  }
+}
+
+TEST(ExchangeByte, AStopWaitsForTheClockToBeLowAndLeavesTheWritesAsTheyWere) {
+  // A stop asked for before each of the 27 units of an exchange and the 3 of
+  // a lone pulse: taken where the clock is low, at most one unit late, and
+  // the link then writes exactly what it would have written without it.
+  const auto unstopped = [](bool lone_pulse) {
+    LinkRig rig;
+    lone_pulse ? rig.link.lone_pulse() : (void)rig.link.exchange_byte(0xB5);
+    return rig.port.writes;
+  };
+  for (const bool lone_pulse : {false, true}) {
+    const std::int64_t units = lone_pulse ? 3 : 27;
+    for (std::int64_t asked = 1; asked <= units; ++asked) {
+      LinkRig rig;
+      std::int64_t taken_at = 0;
+      std::uint8_t lines_at_stop = 0xFF;
+      rig.signals.stop_at(asked, [&](std::int64_t check) {
+        taken_at = check;
+        lines_at_stop = rig.port.data;
+      });
+      lone_pulse ? rig.link.lone_pulse() : (void)rig.link.exchange_byte(0xB5);
+      ASSERT_EQ(rig.signals.stops_taken, 1) << lone_pulse << " " << asked;
+      EXPECT_EQ(lines_at_stop & pins::kClock, 0) << "clock high at the stop, unit " << asked;
+      EXPECT_GE(taken_at, asked) << asked;
+      EXPECT_LE(taken_at, asked + 1) << asked;
+      EXPECT_EQ(rig.port.writes, unstopped(lone_pulse)) << asked;
+    }
+  }
+}
+
+TEST(ExchangeByte, ATerminatingSignalEndsTheRunAtOnceWithTheClockHighToo) {
+  // The second unit of an exchange is the first bit's clock-high unit.
+  for (const std::int64_t check : {1, 2, 3}) {
+    LinkRig rig;
+    rig.signals.fire_at(check, SIGINT);
+    try {
+      (void)rig.link.exchange_byte(0xFF);
+      ADD_FAILURE() << check << ": the run went on";
+    } catch (const RunEnded& ended) {
+      EXPECT_EQ(ended.status, 128 + SIGINT) << check;
+    }
+    EXPECT_EQ(rig.signals.checks, check);
+    EXPECT_EQ(rig.delay.units_spent(), static_cast<std::uint64_t>(check - 1)) << check;
   }
 }
 

@@ -144,6 +144,20 @@ class Accesses(unittest.TestCase):
         self.assertFalse(trace.cut_off)
         self.assertEqual(trace.port, "sim")
 
+    def test_a_stop_and_its_resume_are_comments_between_the_accesses(self):
+        stop = ("$comment stopped (Ctrl+Z): data lines low, the adapter given back $end\n"
+                "#229695500\n0!\nb00000000 #\n"
+                "$comment continued: the adapter taken again, the lines as they were $end\n"
+                "#229695600\n1!\nb00000001 #\n")
+        at = BODY.index("#229706762\n")
+        accesses, trace = read(HEADER + BODY[:at] + stop + BODY[at:])
+        self.assertEqual(accesses, EXPECTED[:5] + [Write(229695500, 0x00, 0, 0),
+                                                   Write(229695600, 0x01, 1, 0)] + EXPECTED[5:])
+        self.assertEqual(trace.comments, [
+            (229695451, "stopped (Ctrl+Z): data lines low, the adapter given back"),
+            (229695500, "continued: the adapter taken again, the lines as they were")])
+        self.assertFalse(trace.cut_off)
+
     def test_a_trace_cut_anywhere_gives_the_accesses_before_the_cut(self):
         # Cut after every character of the body: what is yielded is always
         # the complete accesses before the cut, and the cut is noticed
@@ -168,6 +182,20 @@ class Accesses(unittest.TestCase):
         self.assertEqual(changes.count(("clock", 1)), 5)
         self.assertEqual(sum(1 for name, _ in changes if name == "data_in"), 5)
         self.assertFalse(trace.cut_off)
+
+    def test_a_comment_after_the_last_access_is_kept_and_ends_nothing(self):
+        note = "$comment communication error at exchange 6 of 1025 $end\n"
+        accesses, trace = read(HEADER + BODY + note)
+        self.assertEqual(accesses, EXPECTED)
+        self.assertFalse(trace.cut_off)
+        self.assertEqual([text for _, text in trace.comments],
+                         ["communication error at exchange 6 of 1025"])
+        quick = Trace(io.StringIO(HEADER + BODY + note), "t.vcd")
+        self.assertEqual(sum(1 for _ in quick.level_changes()),
+                         sum(1 for line in BODY.splitlines() if len(line) == 2 and line[0] in "01"))
+        self.assertFalse(quick.cut_off)
+        self.assertEqual([text for _, text in quick.comments],
+                         [text for _, text in trace.comments])
 
     def test_the_quick_pass_notices_a_cut(self):
         trace = Trace(io.StringIO(HEADER + BODY[:-3]), "t.vcd")

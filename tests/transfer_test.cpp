@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/fake_port.h"
 #include "fakes/rig.h"
 #include "fakes/scripted_device.h"
 #include "fakes/status_check.h"
@@ -181,25 +182,59 @@ TEST(TransferFile, FileThatShrinksWhileSentEndsThroughTheErrorReport) {
                 "became shorter while it was sent)", "Hit any key to return to system"}));
 }
 
-TEST(TransferFile, FileThatGrowsWhileSentEndsWithTheClosingZeroAfterItsFirstLength) {
+TEST(TransferFile, FileThatGrowsWhileSentSendsTheClosingZeroThenEndsThroughTheErrorReport) {
   // Sizes whose closing reply is checked (0), never checked (1), an ordinary
   // step (300) and a progress point (511).
-  for (const std::size_t size : {0u, 1u, 300u, 511u}) {
-    SCOPED_TRACE(size);
-    Transfer t(file_bytes(size));
+  struct Case {
+    std::size_t size;
+    std::vector<std::string> report;
+  } cases[] = {
+      {0,
+       {"Path/File access error (reading F.BIN: the file reported size 0 but had content;",
+        "none of it was sent)"}},
+      {1,
+       {"Path/File access error (reading F.BIN: the upload counted on 1 byte and found 3",
+        "bytes; the file grew while it was sent)"}},
+      {300,
+       {"Path/File access error (reading F.BIN: the upload counted on 300 bytes and found",
+        "302 bytes; the file grew while it was sent)"}},
+      {511,
+       {"Path/File access error (reading F.BIN: the upload counted on 511 bytes and found",
+        "513 bytes; the file grew while it was sent)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Transfer t(file_bytes(c.size));
     MemoryFiles::Entry& file = t.rig.files.entry("F.BIN");
     // Two bytes appended right after the transfer has taken the length.
     t.rig.files.after_length = [&] {
-      if (file.size != static_cast<std::int64_t>(size)) return;
+      if (file.size != static_cast<std::int64_t>(c.size)) return;
       file.bytes.insert(file.bytes.end(), {0x7F, 0x7F});
       file.size += 2;
     };
-    EXPECT_EQ(t.run(), ExitStatus::Completed);
-    std::vector<std::uint8_t> expected = file_bytes(size);
+    EXPECT_EQ(t.run(), ExitStatus::PlatformFailure);
+    std::vector<std::uint8_t> expected = file_bytes(c.size);
     expected.push_back(0x00);
     EXPECT_EQ(t.device.sent, expected);
-    EXPECT_EQ(t.rig.console.row_text(8), " 100% completed!");
+    const auto& lines = t.rig.console.lines();
+    ASSERT_GE(lines.size(), 3u);
+    std::vector<std::string> tail = c.report;
+    tail.push_back("Hit any key to return to system");
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), tail);
   }
+}
+
+TEST(TransferFile, AFileOfSizeZeroWithContentIsToldAfterTheClosingZero) {
+  // As /proc/cpuinfo: a length of 0, and bytes for whoever reads.
+  Transfer t({});
+  MemoryFiles::Entry& file = t.rig.files.entry("F.BIN");
+  file.bytes = file_bytes(5000);
+  file.size = 5000;
+  file.reported_size = 0;
+  EXPECT_EQ(t.run(), ExitStatus::PlatformFailure);
+  EXPECT_EQ(t.device.sent, std::vector<std::uint8_t>{0x00});
+  EXPECT_NE(t.rig.console.lines().end()[-3].find("reported size 0 but had content"),
+            std::string::npos);
 }
 
 TEST(TransferFile, CountsEveryStepOfFilesPastSinglePrecision) {
@@ -216,6 +251,143 @@ TEST(TransferFile, CountsEveryStepOfFilesPastSinglePrecision) {
   EXPECT_EQ(rig.run([&] { transfer_file(rig.run_context); }), ExitStatus::Completed);
   EXPECT_EQ(device.exchanges, size + 1);
   EXPECT_EQ(last, 0x00);
+}
+
+/// A transfer through an adapter that takes `window` exchanges a stream,
+/// with the scripted device behind it.
+struct WindowedTransfer {
+  WindowedTransfer(std::vector<std::uint8_t> bytes, std::size_t window) : rig(adapter, "F.BIN") {
+    adapter.plays = true;
+    adapter.window = window;
+    adapter.target = &device;
+    rig.files.add("F.BIN", std::move(bytes));
+    EXPECT_TRUE(succeeded(rig.files.open_binary("F.BIN")));
+  }
+  ExitStatus run() {
+    return rig.run([&] { transfer_file(rig.run_context); });
+  }
+
+  ScriptedDevice device;
+  testing::FakePort adapter;
+  Rig rig;
+};
+
+TEST(TransferFile, AWindowPlaysStreamsThatEndAtEachProgressPointAndAtTheClosingZero) {
+  struct Case {
+    std::size_t size, window;
+    std::vector<std::size_t> streams;  // a stream of one is a single play
+    std::size_t plays;                 // streams and single plays
+  } cases[] = {
+      {600, 1, {}, 601},
+      {600, 100, {100, 100, 56, 100, 100, 56, 89}, 7},
+      {600, 256, {256, 256, 89}, 3},
+      {254, 300, {255}, 1},  // no more than the file and its closing exchange
+      {2, 2, {2}, 2},        // the closing exchange alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, window " + std::to_string(c.window));
+    WindowedTransfer t(file_bytes(c.size), c.window);
+    EXPECT_EQ(t.run(), ExitStatus::Completed);
+    std::vector<std::uint8_t> expected = file_bytes(c.size);
+    expected.push_back(0x00);
+    EXPECT_EQ(t.device.sent, expected);
+    EXPECT_EQ(t.adapter.streams, c.streams);
+    // One signal check a stream, one each unit of the pauses, and the 16
+    // units that time the unit before the first play.
+    const std::size_t points = (c.size + 1) / 256;
+    EXPECT_EQ(t.rig.signals.checks, static_cast<std::int64_t>(c.plays + 301 * points + 16));
+    EXPECT_EQ(t.rig.console.row_text(8), " 100% completed!");
+  }
+}
+
+TEST(TransferFile, EachExchangeOfAWindowIsCheckedAtTheFilePositionOfItsOwnRead) {
+  struct Case {
+    std::size_t size, window;
+    std::int64_t wrong_at;
+    ExitStatus status;
+    std::int64_t exchanges;  // that reached the device
+  } cases[] = {
+      // The first reply of a file of two or more leaves position 1: never
+      // compared, though the file is further on when it comes back.
+      {2, 8, 0, ExitStatus::Completed, 3},
+      {600, 64, 0, ExitStatus::Completed, 601},
+      {1, 8, 1, ExitStatus::Completed, 2},
+      // A wrong reply ends the run at its own exchange, after the rest of
+      // its stream has reached the wire.
+      {600, 64, 10, ExitStatus::CommunicationError, 64},
+      {600, 64, 63, ExitStatus::CommunicationError, 64},
+      {600, 64, 64, ExitStatus::CommunicationError, 128},
+      {600, 100, 255, ExitStatus::CommunicationError, 256},
+      {600, 100, 600, ExitStatus::CommunicationError, 601},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, window " + std::to_string(c.window) +
+                 ", wrong at " + std::to_string(c.wrong_at));
+    WindowedTransfer t(file_bytes(c.size), c.window);
+    t.device.reply = [&](std::int64_t n) {
+      return static_cast<std::uint8_t>(n == c.wrong_at ? (n + 1) & 255 : n & 255);
+    };
+    EXPECT_EQ(t.run(), c.status);
+    EXPECT_EQ(t.device.exchanges, c.exchanges);
+    if (c.status != ExitStatus::CommunicationError) continue;
+    const auto& lines = t.rig.console.lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.end()[-4],
+              "An error in the communication channel was detected. Please make sure the");
+    EXPECT_TRUE(t.rig.console.row_text(8).empty() || c.wrong_at >= 255);
+    // Where it happened, for the trace and for standard error.
+    ASSERT_EQ(t.adapter.notes.size(), 1u);
+    EXPECT_EQ(t.adapter.notes[0], t.rig.termination.note());
+    const std::string exchange = "exchange " + std::to_string(c.wrong_at + 1) + " of 601 (";
+    EXPECT_NE(t.adapter.notes[0].find(exchange), std::string::npos) << t.adapter.notes[0];
+  }
+}
+
+TEST(TransferFile, AWrongReplyIsToldWithItsExchangeOffsetAndBothReplies) {
+  struct Case {
+    std::size_t size;
+    std::int64_t wrong_at;
+    std::string note;
+  } cases[] = {
+      {600, 5,
+       "communication error at exchange 6 of 601 (byte offset 5 in the file): reply expected 5 "
+       "(0x05), received 6 (0x06)"},
+      {600, 600,
+       "communication error at exchange 601 of 601 (the closing 0x00 after the file's 600 bytes): "
+       "reply expected 88 (0x58), received 89 (0x59)"},
+  };
+  for (const Case& c : cases) {
+    Transfer t(file_bytes(c.size));
+    t.device.reply = [&](std::int64_t n) {
+      return static_cast<std::uint8_t>(n == c.wrong_at ? (n + 1) & 255 : n & 255);
+    };
+    EXPECT_EQ(t.run(), ExitStatus::CommunicationError);
+    EXPECT_EQ(t.rig.termination.note(), c.note);
+  }
+}
+
+TEST(TransferFile, AWindowKeepsEscAndTheShrinkCheckAtTheSameByteAsOneAtATime) {
+  for (const std::size_t window : {1u, 7u, 256u}) {
+    SCOPED_TRACE(window);
+    {
+      WindowedTransfer t(file_bytes(1024), window);
+      t.device.on_byte = [&](std::int64_t n, std::uint8_t) {
+        if (n == 10) t.rig.keyboard.type(kEscKey);
+      };
+      EXPECT_EQ(t.run(), ExitStatus::Aborted);
+      EXPECT_EQ(t.device.exchanges, 256);
+    }
+    {
+      WindowedTransfer t(file_bytes(1000), window);
+      t.rig.files.after_read = [&](std::int64_t position) {
+        if (position == 300) t.rig.files.entry("F.BIN").size = 500;
+      };
+      EXPECT_EQ(t.run(), ExitStatus::PlatformFailure);
+      // Bytes 0 to 499 were real and sent; the read at 500 found the end.
+      EXPECT_EQ(t.device.exchanges, 500);
+      EXPECT_EQ(t.device.sent, file_bytes(500));
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // How the upload ends a run: end_program, and the error report for
 // failures outside the open check.
 
+#include <string>
+
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -18,8 +20,16 @@ class Termination {
   /// Never returns.
   [[noreturn]] void end_program(ExitStatus status);
 
+  /// A line for standard error once the screen has been given back (the
+  /// program writes it after the session's end, "lptsend: LINE"); a later
+  /// one replaces it.
+  void leave_note(std::string line) { note_ = std::move(line); }
+  /// The line left for standard error; empty when none.
+  const std::string& note() const { return note_; }
+
  private:
   Files& files_;
+  std::string note_;
 };
 
 /// The error report for failures outside the open check.

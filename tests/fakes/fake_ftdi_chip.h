@@ -72,6 +72,8 @@ class FakeFtdiChip final : public FtdiCalls {
     int rate = 0;
     std::uint8_t pins = 0;  // the levels driven
     std::deque<std::uint8_t> unread;
+    /// Bytes taken while the FIFO was full, clocked once it has room.
+    std::deque<std::uint8_t> waiting;
     std::int64_t now_ns = 0;
 
     // What happened.
@@ -127,16 +129,26 @@ class FakeFtdiChip final : public FtdiCalls {
   int purge() override {
     ++s_.purges;
     s_.unread.clear();
+    s_.waiting.clear();
     return call("purge", "purge");
   }
   int write_data(const std::uint8_t* data, int size) override {
     if (int e = fail_of("write")) return e;
     s_.writes.push_back(size);
-    if (s_.unread.size() + static_cast<std::size_t>(size) > s_.fifo) {
-      ++s_.stalls;  // the chip takes no more bytes: the write times out
+    // Past a full FIFO the chip holds one OUT packet unclocked; more than
+    // that and it takes no more bytes: the write times out.
+    const std::size_t room = s_.fifo + static_cast<std::size_t>(s_.max_packet_size);
+    if (s_.unread.size() + s_.waiting.size() + static_cast<std::size_t>(size) > room) {
+      ++s_.stalls;
       return -1;
     }
-    for (int i = 0; i < size; ++i) clock_out(data[i]);
+    for (int i = 0; i < size; ++i) {
+      if (s_.unread.size() < s_.fifo && s_.waiting.empty()) {
+        clock_out(data[i]);
+      } else {
+        s_.waiting.push_back(data[i]);
+      }
+    }
     s_.now_ns += s_.round_trip_ns / 2 + static_cast<std::int64_t>(size * 1e9 / ticks_per_second());
     return size;
   }
@@ -149,6 +161,11 @@ class FakeFtdiChip final : public FtdiCalls {
     for (std::size_t i = 0; i < n; ++i) {
       data[i] = s_.unread.front();
       s_.unread.pop_front();
+    }
+    // Room in the FIFO again: the bytes held are clocked.
+    while (!s_.waiting.empty() && s_.unread.size() < s_.fifo) {
+      clock_out(s_.waiting.front());
+      s_.waiting.pop_front();
     }
     return static_cast<int>(n);
   }

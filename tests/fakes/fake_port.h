@@ -5,10 +5,12 @@
 // chosen write or read on, can play whole waveforms, and calls a hook at
 // each access.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/port.h"
@@ -74,6 +76,15 @@ class FakePort final : public Port {
     return {};
   }
 
+  std::size_t exchanges_in_flight() const override { return window; }
+  /// Records the stream's length, then plays each waveform as play() does.
+  Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
+                     std::span<std::uint8_t> samples) override {
+    streams.push_back(waveforms.size());
+    return Port::play_stream(waveforms, unit_ns, samples);
+  }
+  void note(std::string_view text) override { notes.emplace_back(text); }
+
   Status release() override {
     ++releases;
     if (is_open && !writes.empty()) left = 0;
@@ -103,6 +114,8 @@ class FakePort final : public Port {
   std::vector<std::string> target_failures;
   /// True: the port takes whole waveforms (Port::play).
   bool plays = false;
+  /// What exchanges_in_flight() gives.
+  std::size_t window = 1;
 
   std::optional<PlatformError> open_error;
   /// Returned by the next release.
@@ -122,6 +135,10 @@ class FakePort final : public Port {
   /// Every waveform handed to play(), with its unit.
   std::vector<Waveform> played;
   std::vector<std::int64_t> play_units_ns;
+  /// The length of every stream handed to play_stream(), in order.
+  std::vector<std::size_t> streams;
+  /// Every note(), in order.
+  std::vector<std::string> notes;
   int opens = 0;
   int releases = 0;
   bool is_open = false;

@@ -20,6 +20,8 @@ class MemoryFiles final : public Files {
     std::int64_t size = 0;
     std::vector<std::uint8_t> bytes;
     std::function<std::uint8_t(std::int64_t)> byte_at;
+    /// What file_length() gives, when it is not `size` (a file of /proc).
+    std::optional<std::int64_t> reported_size;
     std::optional<ErrorCode> open_input_error;
     std::optional<ErrorCode> open_binary_error;
   };
@@ -71,7 +73,7 @@ class MemoryFiles final : public Files {
   }
   Result<std::int64_t> file_length() override {
     if (!open_) return PlatformError{ErrorCode::BadFileNameOrNumber, "length: no file open"};
-    const std::int64_t size = open_->size;
+    const std::int64_t size = open_->reported_size.value_or(open_->size);
     if (after_length) after_length();
     return size;
   }

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lpt::testing {
@@ -21,7 +22,10 @@ struct VcdDump {
   std::map<std::string, std::string> header;  // "$timescale" -> "1ns", ...
   std::map<std::string, int> widths;          // variable name -> bits
   std::vector<VcdChange> changes;             // in file order, $dumpvars included
-  std::string problem;                        // empty when the file parsed
+  /// The comments after the header: how many changes came before each, and
+  /// its words joined by single blanks.
+  std::vector<std::pair<std::size_t, std::string>> comments;
+  std::string problem;  // empty when the file parsed
 
   /// The values of `name` after time 0, in order.
   std::vector<int> values(const std::string& name) const {
@@ -84,7 +88,11 @@ inline VcdDump read_vcd(const std::string& path) {
   };
   while (in >> word) {
     if (word == "$dumpvars" || word == "$end") continue;
-    if (word[0] == '#') {
+    if (word == "$comment") {
+      std::string text, part;
+      while (in >> part && part != "$end") text += (text.empty() ? "" : " ") + part;
+      dump.comments.emplace_back(dump.changes.size(), text);
+    } else if (word[0] == '#') {
       const std::int64_t next = std::stoll(word.substr(1));
       if (next <= time) dump.problem = "time " + word + " does not increase";
       time = next;

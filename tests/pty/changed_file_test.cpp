@@ -64,7 +64,7 @@ TEST(HostileFile, AFileThatShrinksWhileSentEndsInTheErrorReportInputPastEndOfFil
   EXPECT_TRUE(*received == run.data.substr(0, received->size())) << "not a beginning of the file";
 }
 
-TEST(HostileFile, AFileThatGrowsWhileSentIsSentAtTheLengthItHadAtTheStart) {
+TEST(HostileFile, AFileThatGrowsWhileSentIsSentAtItsFirstLengthThenToldInTheErrorReport) {
   const std::string appended = pattern_bytes(3000, 9);
   ChangedRun run(3000, [&](const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
@@ -72,10 +72,14 @@ TEST(HostileFile, AFileThatGrowsWhileSentIsSentAtTheLengthItHadAtTheStart) {
     if (!out.flush()) throw_errno("append to " + path);
   });
   PtySession& session = *run.session;
-  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0), kRunTimeout));
+  ASSERT_TRUE(session.wait_for_text(kHitAnyKey, kRunTimeout));
+  session.send(" ");
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(5), kRunTimeout));
   EXPECT_TRUE(session.wait_for_rows(
-      {"Opening file 'DATA.BIN'", "Uploading file...", " 100% completed!", kReturning, ""}, 6,
-      Duration(0)));
+      {"Opening file 'DATA.BIN'", "Uploading file...", session.row(8),
+       "Path/File access error (reading DATA.BIN: the upload counted on 3000 bytes and",
+       "found 6000 bytes; the file grew while it was sent)", kHitAnyKey, ""},
+      6, Duration(0)));
   EXPECT_TRUE(only_console_control_bytes(session.output()));
   // The length is taken once, at the start: 3000 bytes, then the closing
   // 0x00, although the closing read now finds the first appended byte.

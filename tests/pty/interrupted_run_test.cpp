@@ -157,12 +157,18 @@ TEST(InterruptedRun, AWrongReplyEndsTheUploadWithTheCommunicationErrorAndStatus1
     std::string options;
     std::size_t bytes_received;  // through the exchange whose reply is wrong
     std::string row_8;
+    // Told on standard error once the screen is given back.
+    std::string where;
   };
   // miss-pulse-at=300: the device is a pulse behind from exchange 300 on,
   // so it never completes that byte.
   const std::vector<Case> cases = {
-      {"bad-reply-at=5", 6, " 0% completed..."},
-      {"miss-pulse-at=300", 300, " 25% completed..."},
+      {"bad-reply-at=5", 6, " 0% completed...",
+       "lptsend: communication error at exchange 6 of 1025 (byte offset 5 in the file): reply "
+       "expected 5 (0x05), received 250 (0xFA)"},
+      {"miss-pulse-at=300", 300, " 25% completed...",
+       "lptsend: communication error at exchange 301 of 1025 (byte offset 300 in the file): reply "
+       "expected 44 (0x2C), received 22 (0x16)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -175,8 +181,9 @@ TEST(InterruptedRun, AWrongReplyEndsTheUploadWithTheCommunicationErrorAndStatus1
     EXPECT_TRUE(session.wait_for_rows(
         {"Opening file 'DATA.BIN'", "Uploading file...", c.row_8,
          "An error in the communication channel was detected. Please make sure the",
-         "hardware is working and try again.", kReturning, "", ""},
+         "hardware is working and try again.", kReturning, ""},
         6, Duration(0)));
+    EXPECT_NE(session.output().find(c.where), std::string::npos) << session.describe();
     EXPECT_EQ(dir.received(), data.substr(0, c.bytes_received));
   }
 }

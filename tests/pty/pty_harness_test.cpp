@@ -67,6 +67,29 @@ TEST(PtyHarness, FailsWithTheScreenWhenAWaitTimesOut) {
   EXPECT_NE(std::string(result.message()).find(" 1|shown"), std::string::npos);
 }
 
+TEST(PtyHarness, AWaitFailsSoonAfterTheProgramStopsWritingAndSaysWhatItWaitedFor) {
+  // A minute's timeout, as a whole upload has; the program stalls after
+  // its first line.
+  const Duration minute{60000};
+  PtySession stalled(shell("echo started; sleep 60"));
+  stalled.set_stall_limit(Duration(300));
+  for (const bool wait_for_end : {false, true}) {
+    const ::testing::AssertionResult result =
+        wait_for_end ? stalled.wait_for_exit(minute) : stalled.wait_for_text("never shown", minute);
+    ASSERT_FALSE(result);
+    const std::string message = result.message();
+    EXPECT_NE(message.find("stopped progressing: nothing written for 300 ms while waiting for " +
+                           std::string(wait_for_end ? "the program to end" : "\"never shown\"")),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(" 1|started"), std::string::npos) << message;
+  }
+  // Output that keeps coming is progress, however long the wait.
+  PtySession writing(shell("for i in 1 2 3 4 5 6; do echo $i; sleep 0.1; done; echo done"));
+  writing.set_stall_limit(Duration(400));
+  EXPECT_TRUE(writing.wait_for_text("done", minute));
+}
+
 TEST(PtyHarness, RecordsTheTerminalModesBeforeAndAfter) {
   PtySession session(shell("stty raw -echo"));
   ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0)));

@@ -161,6 +161,7 @@ void PtySession::read_available() {
       const std::string_view bytes(buffer, static_cast<std::size_t>(got));
       output_ += bytes;
       screen_.feed(bytes);
+      last_output_ = Clock::now();
       continue;
     }
     if (got < 0 && errno == EINTR) continue;

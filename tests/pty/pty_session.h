@@ -105,6 +105,15 @@ class PtySession {
   /// to see that nothing more comes).
   void pump_for(Duration duration);
 
+  /// A wait fails once the program has written nothing for this long (the
+  /// run has stopped progressing), before its own timeout; kStallLimit
+  /// unless set. A run that is silent for longer on purpose sets more.
+  void set_stall_limit(Duration limit) { stall_limit_ = limit; }
+  /// Longer than any silence of a run that goes on: the progress rows
+  /// change every 256 bytes, the longest pause (the wait before the file)
+  /// is under a second, and a sanitizer build is some five times slower.
+  static constexpr Duration kStallLimit{8000};
+
   /// Waits until some row shows `text`.
   ::testing::AssertionResult wait_for_text(std::string_view text,
                                            Duration timeout = kDefaultTimeout);
@@ -122,7 +131,8 @@ class PtySession {
   ::testing::AssertionResult wait_for_cursor(ScreenPosition position,
                                              Duration timeout = kDefaultTimeout);
   /// Waits until `condition` holds for the screen; `what` names it in the
-  /// failure message.
+  /// failure message. Every wait fails early when the program stalls
+  /// (set_stall_limit).
   ::testing::AssertionResult wait_until(const std::function<bool(const VirtualScreen&)>& condition,
                                         std::string_view what, Duration timeout = kDefaultTimeout);
   /// Waits until the program has ended and all it wrote has been read.
@@ -171,6 +181,13 @@ class PtySession {
   /// output comes for a while, or kDrainLimit has passed.
   void drain_after_exit();
   ::testing::AssertionResult failure(std::string_view what) const;
+  /// The failure of a wait for `what` that began at `started`: it timed out
+  /// at `deadline`, or the program wrote nothing for the stall limit; none
+  /// while neither happened.
+  std::optional<::testing::AssertionResult> wait_failed(std::string_view what,
+                                                        Clock::time_point started,
+                                                        Clock::time_point deadline,
+                                                        Duration timeout) const;
 
   VirtualScreen screen_;
   UniqueFd master_;
@@ -180,6 +197,9 @@ class PtySession {
   UniqueFd input_pipe_;
   bool slave_gone_ = false;
   std::string output_;
+  /// When the program last wrote something (its start before that).
+  Clock::time_point last_output_ = Clock::now();
+  Duration stall_limit_ = kStallLimit;
   std::optional<ProgramEnd> end_;
   TerminalModes modes_before_;
   std::optional<TerminalModes> modes_after_;

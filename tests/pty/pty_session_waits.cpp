@@ -1,8 +1,8 @@
 #include "pty/pty_session.h"
 
 // The waits of PtySession and their failure reports: each wait reads the
-// program's output until its condition holds, the program ends, or the time
-// is up.
+// program's output until its condition holds, the program ends, the program
+// stalls (writes nothing for the stall limit), or the time is up.
 
 #include <algorithm>
 
@@ -66,24 +66,42 @@ constexpr std::size_t kOutputTailShown = 800;
 ::testing::AssertionResult PtySession::wait_until(
     const std::function<bool(const VirtualScreen&)>& condition, std::string_view what,
     Duration timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
+  const Clock::time_point started = Clock::now();
+  const Clock::time_point deadline = started + timeout;
   for (;;) {
     if (condition(screen_)) return ::testing::AssertionSuccess();
     if (end_) return failure("the program ended before " + std::string(what));
-    if (Clock::now() >= deadline) {
-      return failure("timed out after " + std::to_string(timeout.count()) + " ms waiting for " +
-                     std::string(what));
-    }
+    if (auto failed = wait_failed(what, started, deadline, timeout)) return *failed;
     pump(std::min(remaining(deadline), kPollSlice));
   }
 }
 
+std::optional<::testing::AssertionResult> PtySession::wait_failed(std::string_view what,
+                                                                  Clock::time_point started,
+                                                                  Clock::time_point deadline,
+                                                                  Duration timeout) const {
+  const Clock::time_point now = Clock::now();
+  if (now >= deadline) {
+    return failure("timed out after " + std::to_string(timeout.count()) + " ms waiting for " +
+                   std::string(what));
+  }
+  // Silence before the wait began counts from its start: the test may
+  // have been busy meanwhile.
+  const Clock::time_point quiet_since = std::max(last_output_, started);
+  if (now - quiet_since >= stall_limit_) {
+    return failure("the program stopped progressing: nothing written for " +
+                   std::to_string(stall_limit_.count()) + " ms while waiting for " +
+                   std::string(what));
+  }
+  return std::nullopt;
+}
+
 ::testing::AssertionResult PtySession::wait_for_exit(Duration timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
+  const Clock::time_point started = Clock::now();
+  const Clock::time_point deadline = started + timeout;
   while (!end_) {
-    if (Clock::now() >= deadline) {
-      return failure("timed out after " + std::to_string(timeout.count()) +
-                     " ms waiting for the program to end");
+    if (auto failed = wait_failed("the program to end", started, deadline, timeout)) {
+      return *failed;
     }
     pump(std::min(remaining(deadline), kPollSlice));
   }

@@ -1,8 +1,10 @@
 // build/lptsend ended by SIGINT, SIGTERM and SIGHUP in every phase of a run,
+// killed by the faults' signals in the transfer,
 // and stopped with Ctrl+Z and continued with fg, on a pseudo-terminal
 // against the simulated device with its save file and the signal trace.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,49 @@ INSTANTIATE_TEST_SUITE_P(Phases, SignalInPhase,
                          [](const ::testing::TestParamInfo<SignalInPhase::ParamType>& param_info) {
                            return std::get<0>(param_info.param).name + "_" +
                                   sigabbrev_np(std::get<1>(param_info.param));
+                         });
+
+class FatalSignal : public ::testing::TestWithParam<int> {};
+
+// The faults of the program (here sent from outside, as a real one would
+// come) skip the orderly end but not the clean-up: the process is killed by
+// the signal itself, after the last resort has set the lines low, restored
+// the terminal and written out what the device received.
+TEST_P(FatalSignal, KillsTheRunByItselfAfterTheLinesTerminalAndSaveFileAreSeenTo) {
+  const int signal_number = GetParam();
+  struct rlimit no_core {};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0) << "no core file from the child";
+  const UploadDirectory dir;
+  const std::string data = pattern_bytes(16384);
+  dir.write("DATA.BIN", data);
+  const std::string trace = dir.file("trace.vcd");
+  PtySession session(lptsend("sim:save=" + dir.save_path(), {"DATA.BIN"})
+                         .in_directory(dir.path())
+                         .set_env("LPTSEND_TRACE", trace));
+  ASSERT_TRUE(wait_for_progress(session));
+  session.signal(signal_number);
+  ASSERT_TRUE(session.exits_with(ProgramEnd::signaled(signal_number), kRunTimeout));
+
+  ASSERT_TRUE(session.modes_after());
+  EXPECT_EQ(describe_differences(session.modes_before(), *session.modes_after()), "");
+  const std::optional<std::string> received = dir.received();
+  ASSERT_TRUE(received) << "the save file was not written";
+  // The first progress line comes after 256 bytes.
+  EXPECT_GE(received->size(), 256u) << "the save file lost what was received";
+  EXPECT_EQ(data.compare(0, received->size(), *received), 0)
+      << received->size() << " bytes saved, not a beginning of the file";
+  const testing::VcdDump dump = testing::read_vcd(trace);
+  ASSERT_EQ(dump.problem, "");
+  EXPECT_EQ(last_clock_level(dump), 0) << "the trace does not end with the clock low";
+  const std::vector<int> data_out = dump.values("data_out");
+  EXPECT_TRUE(data_out.empty() || data_out.back() == 0) << "data out left high";
+  EXPECT_TRUE(screen_left_sensible(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
+                         ::testing::Values(SIGABRT, SIGTRAP, SIGBUS, SIGSEGV, SIGFPE, SIGILL),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
                          });
 
 TEST(TerminalGone, AHangUpEndsEveryWaitForAKey) {

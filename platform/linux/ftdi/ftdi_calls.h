@@ -40,6 +40,15 @@ struct FtdiDevice {
 /// success, a negative code on failure, whose text error_text() then gives.
 /// The methods not from libftdi return 0 or an errno value. raw_write is
 /// the only one that may run in a signal handler.
+/// How long one bulk read or write through libftdi waits for the chip
+/// before it fails (libftdi's own default is 5 s): about the time a read
+/// that brings too few samples is given (kSamplePatienceNs), so that a chip
+/// that stops answering ends the run as soon.
+inline constexpr int kUsbTimeoutMs = 1000;
+/// What a libftdi read returns when its bulk transfer timed out (libusb's
+/// LIBUSB_ERROR_TIMEOUT, passed on as it is).
+inline constexpr int kUsbTimedOut = -7;
+
 class FtdiCalls {
  public:
   virtual ~FtdiCalls() = default;
@@ -54,7 +63,8 @@ class FtdiCalls {
   /// ftdi_set_interface(INTERFACE_A + index); before open().
   virtual int set_interface(int interface_index) = 0;
   /// ftdi_usb_open_bus_addr: opens and claims the interface (detaching the
-  /// kernel's ftdi_sio first), resets the chip, learns its type.
+  /// kernel's ftdi_sio first), resets the chip, learns its type; then every
+  /// bulk read and write waits kUsbTimeoutMs at most.
   virtual int open(const FtdiDevice& device) = 0;
   /// The type of the chip open().
   virtual FtdiChip chip() = 0;
@@ -74,7 +84,9 @@ class FtdiCalls {
   virtual int purge() = 0;
   /// ftdi_write_data: the whole `size` bytes, or a negative code.
   virtual int write_data(const std::uint8_t* data, int size) = 0;
-  /// ftdi_read_data: up to `size` samples, possibly 0, or a negative code.
+  /// ftdi_read_data: up to `size` samples, possibly 0, or a negative code
+  /// (kUsbTimedOut when the chip sent nothing at all, not even its status
+  /// bytes, for kUsbTimeoutMs).
   virtual int read_data(std::uint8_t* data, int size) = 0;
   /// ftdi_read_pins: the pins now.
   virtual int read_pins(std::uint8_t& pins) = 0;

@@ -100,6 +100,10 @@ class LibftdiCalls final : public FtdiCalls {
   int open(const FtdiDevice& device) override {
     const int result = ftdi_usb_open_bus_addr(ftdi_, device.bus, device.address);
     open_ = result == 0;
+    if (open_) {
+      ftdi_->usb_read_timeout = kUsbTimeoutMs;
+      ftdi_->usb_write_timeout = kUsbTimeoutMs;
+    }
     return result;
   }
 

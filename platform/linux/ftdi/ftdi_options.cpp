@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kKnownOptions =
     "type=232H|2232H|4232H|232R, id=VVVV:PPPP, serial=TEXT, port=A|B|C|D, out=N, clock=N, in=N "
-    "(N a bit 0 to 7, ~N inverted)";
+    "(N a bit 0 to 7, ~N inverted), window=1..256";
 
 struct ChipType {
   const char* name;
@@ -77,6 +77,18 @@ std::optional<FtdiPin> parse_pin(std::string_view text) {
   if (text.size() != 1 || text[0] < '0' || text[0] > '7') return std::nullopt;
   pin.bit = text[0] - '0';
   return pin;
+}
+
+/// 1 to kMostFtdiWindow, decimal digits only.
+std::optional<std::size_t> parse_window(std::string_view text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  std::size_t window = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    window = window * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (window < 1 || window > kMostFtdiWindow) return std::nullopt;
+  return window;
 }
 
 }  // namespace
@@ -143,6 +155,10 @@ Result<FtdiOptions> parse_ftdi_options(std::string_view text) {
       const std::optional<FtdiPin> pin = parse_pin(value);
       if (!pin) return refuse(bad_value);
       (name == "out" ? options.out : name == "clock" ? options.clock : options.in) = *pin;
+    } else if (name == "window") {
+      const std::optional<std::size_t> window = parse_window(value);
+      if (!window) return refuse(bad_value);
+      options.window = *window;
     } else {
       return refuse("unknown option '" + std::string(name) + "'");
     }

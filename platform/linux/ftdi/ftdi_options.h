@@ -4,6 +4,7 @@
 // ft2232_spi (type=232H, port=A..D, serial=) and avrdude's ftdi_syncbb
 // programmers (pins as the chip's bit numbers, "~" for an inverted pin).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,7 +47,14 @@ struct FtdiOptions {
   FtdiPin out{0, false};
   FtdiPin clock{1, false};
   FtdiPin in{2, false};
+  /// Exchanges played in one stream of USB transfers during the upload
+  /// (window=N): 1 plays each on its own, as the wire's protocol has it;
+  /// more runs faster, but sends up to window - 1 bytes past a wrong reply.
+  std::size_t window = 1;
 };
+
+/// The largest window=: the exchanges between two progress points.
+inline constexpr std::size_t kMostFtdiWindow = 256;
 
 /// "0403:6014".
 std::string usb_id_text(UsbId id);
@@ -60,9 +68,9 @@ std::string interface_name(int interface_index);
 /// Parses comma-separated options: type=232H|2232H|4232H|232R (the chip's
 /// usual id, and its interfaces), id=VVVV:PPPP (hexadecimal; instead of
 /// type=), serial=TEXT, port=A|B|C|D, out=N, clock=N, in=N (N 0 to 7, "~N"
-/// inverted). "" gives the defaults (any chip type= knows, port A, out=0,
-/// clock=1, in=2). An unknown, repeated, empty or malformed option, type=
-/// with id=, two lines on one bit, or a port the type does not have is a
+/// inverted), window=N (1 to kMostFtdiWindow). "" gives the defaults (any
+/// chip type= knows, port A, out=0, clock=1, in=2). An unknown, repeated, empty or malformed
+/// option, type= with id=, two lines on one bit, or a port the type does not have is a
 /// PlatformError (BadFileName) naming the setting and the option.
 Result<FtdiOptions> parse_ftdi_options(std::string_view text);
 

@@ -109,12 +109,53 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     return {};
   }
 
+  std::size_t exchanges_in_flight() const override { return options_.window; }
+
+  /// The waveforms' bytes one after the other, padded once at the end, and
+  /// written ahead of the samples read back so that the chip always has
+  /// bytes to clock while the host reads (pipelined()).
+  Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
+                     std::span<std::uint8_t> samples) override {
+    if (waveforms.size() == 1) return play(waveforms[0], unit_ns, samples);
+    if (Status failed = ready(); !failed.ok()) return failed;
+    if (Status failed = fit_rate(unit_ns); !failed.ok()) return failed;
+    const std::int64_t ticks = ticks_per_unit(unit_ns, rate_, ticks_per_rate_);
+    stream_bytes_.clear();
+    sample_at_.clear();
+    std::uint8_t raised = 0;
+    for (const Waveform& waveform : waveforms) {
+      plan_waveform(waveform, pins_, ticks, plan_);
+      for (std::size_t i = 0; i < plan_.samples; ++i) {
+        sample_at_.push_back(stream_bytes_.size() + plan_.sample_at[i]);
+      }
+      stream_bytes_.insert(stream_bytes_.end(), plan_.bytes.begin(), plan_.bytes.end());
+      for (const Waveform::Step& step : waveform) raised |= step.data;
+    }
+    if (stream_bytes_.empty()) return {};
+    pad_to_packets(stream_bytes_, packets_.payload);
+    lines_.recording(raised);
+    read_back_.resize(stream_bytes_.size());
+    if (Status failed = pipelined(stream_bytes_.data(), stream_bytes_.size(), read_back_.data());
+        !failed.ok()) {
+      return failed;
+    }
+    const std::size_t wanted = std::min(samples.size(), sample_at_.size());
+    for (std::size_t i = 0; i < wanted; ++i) {
+      samples[i] = pins_.status_for(read_back_[sample_at_[i]]);
+    }
+    const Waveform& last = waveforms.back();
+    lines_.recording(last.size > 0 ? last.steps[last.size - 1].data : 0);
+    return {};
+  }
+
   Status release() override {
     if (!open_) return {};
     // Lowered through libftdi here, in ordinary code; the raw write is for
     // stops and signals. Nothing is left to report to: a failure leaves the
     // lines as they were.
-    if (lines_.last() != 0 && lines_.held() && ready().ok()) {
+    // A chip that stopped answering would only make the write wait its
+    // timeout out: the raw write of the clean-up below tries once, briefly.
+    if (!stalled_ && lines_.last() != 0 && lines_.held() && ready().ok()) {
       if (hold(pins_.levels_for(0)).ok()) lines_.recording(0);
     }
     lines_.finish();
@@ -133,7 +174,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     if (!timing_.sync_bitbang) return no_sync_bitbang(device_, chip);
     const int packet = calls_->max_packet_size();
     packets_ = packets_for(timing_, packet);
-    ticks_ = tick_range(packets_);
+    ticks_ = options_.window > 1 ? stream_tick_range(packets_) : tick_range(packets_);
     if (calls_->set_read_chunk(packet) < 0) {
       return ftdi_setup_failure("setting the read size of", device_, calls_->error_text());
     }
@@ -240,6 +281,31 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     return {};
   }
 
+  /// Writes `size` bytes (whole sample packets) a packet at a time, ahead
+  /// of the samples read back by as much as the chip can hold
+  /// (packets_.ahead), and reads a packet of samples whenever no more may
+  /// be written: the chip has the next packets to clock while the host
+  /// takes one. `samples` must not be `bytes`.
+  Status pipelined(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
+    const std::size_t piece = packets_.payload;
+    std::size_t written = 0;
+    for (std::size_t got = 0; got < size;) {
+      while (written < size) {
+        const std::size_t next = std::min(piece, size - written);
+        if (written - got + next > packets_.ahead) break;
+        const int count = static_cast<int>(next);
+        if (calls_->write_data(bytes + written, count) != count) {
+          return ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
+        }
+        written += next;
+      }
+      const std::size_t take = std::min(piece, written - got);
+      if (Status failed = read_back(samples + got, take); !failed.ok()) return failed;
+      got += take;
+    }
+    return {};
+  }
+
   Status read_back(std::uint8_t* samples, std::size_t size) {
     const double clocking_ns = static_cast<double>(size) * 1e9 / static_cast<double>(rate_) /
                                std::max(ticks_per_rate_ / kTimingMargin, 1.0);
@@ -248,15 +314,17 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     std::int64_t progress = start;
     for (std::size_t got = 0; got < size;) {
       const int read = calls_->read_data(samples + got, static_cast<int>(size - got));
+      const std::int64_t now = clock_->now_ns();
+      if (read == kUsbTimedOut || (read == 0 && now - progress > patience)) {
+        stalled_ = true;
+        return ftdi_samples_missing(description_, got, size, (now - start) / 1'000'000);
+      }
       if (read < 0) {
         return ftdi_transfer_failure("reading the pins of", description_, calls_->error_text());
       }
-      const std::int64_t now = clock_->now_ns();
       if (read > 0) {
         got += static_cast<std::size_t>(read);
         progress = now;
-      } else if (now - progress > patience) {
-        return ftdi_samples_missing(description_, got, size, (now - start) / 1'000'000);
       }
     }
     return {};
@@ -282,8 +350,13 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   double ticks_per_rate_ = 0;
   int rate_ = 0;
   bool open_ = false;
+  /// The chip stopped answering: no more waits on it through libftdi.
+  bool stalled_ = false;
   BitBangPlan plan_;
   std::vector<std::uint8_t> read_back_;
+  // A stream's bytes and where each of its samples is.
+  std::vector<std::uint8_t> stream_bytes_;
+  std::vector<std::size_t> sample_at_;
   // Read and set by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<bool> raw_ready_{false};
   std::atomic<int> raw_writes_{0};

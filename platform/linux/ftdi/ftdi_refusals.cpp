@@ -91,8 +91,9 @@ PlatformError missing_ftdi_interface(const FtdiDevice& device, int interface_ind
 
 PlatformError ftdi_open_refusal(const FtdiDevice& device, int interface_index,
                                 const FtdiOpenFailure& failure) {
-  const std::string what = "opening interface " + interface_name(interface_index) + " of " +
-                           chip_words(device) + ": " + failure.libftdi_text + ". ";
+  const std::string opening =
+      "opening interface " + interface_name(interface_index) + " of " + chip_words(device) + ": ";
+  const std::string what = opening + failure.libftdi_text + ". ";
   const bool access_refused = failure.access_errno == EACCES || failure.access_errno == EPERM;
   if (access_refused || failure.code == -8) {
     return {ErrorCode::PermissionDenied,
@@ -113,9 +114,12 @@ PlatformError ftdi_open_refusal(const FtdiDevice& device, int interface_index,
                   "(sudo rmmod ftdi_sio), then try again"};
     }
     if (!failure.driver.empty() && failure.code != -3) {
+      // The cause first: libftdi's own advice (the default FTDI driver) is
+      // beside the point here.
       return {ErrorCode::DeviceUnavailable,
-              what + "Another program holds the interface (driver " + failure.driver +
-                  "): avrdude, openocd, flashrom or another lptsend; end it and try again"};
+              opening + "Another program holds the interface (driver " + failure.driver +
+                  "): avrdude, openocd, flashrom or another lptsend; end it and try again" +
+                  (failure.libftdi_text.empty() ? "" : " (libftdi: " + failure.libftdi_text + ")")};
     }
   }
   if (failure.code == -4 || failure.code == -3) {
@@ -146,11 +150,19 @@ PlatformError ftdi_transfer_failure(const std::string& what, const std::string& 
 
 PlatformError ftdi_samples_missing(const std::string& description, std::size_t got,
                                    std::size_t wanted, std::int64_t waited_ms) {
-  return {ErrorCode::DeviceIoError,
-          "reading the pins of " + description + ": " + std::to_string(got) + " of " +
-              std::to_string(wanted) + " samples came back in " + std::to_string(waited_ms) +
-              " ms; the chip stopped clocking (unplugged, or taken out of synchronous bit-bang "
-              "mode by another program?)"};
+  const std::string cause =
+      "the chip stopped clocking (unplugged, or taken out of synchronous bit-bang mode by "
+      "another program?)";
+  if (got == 0) {
+    return {ErrorCode::DeviceIoError, "reading the pins of " + description +
+                                          ": no samples came at all in " +
+                                          std::to_string(waited_ms) + " ms (" +
+                                          std::to_string(wanted) + " were due); " + cause};
+  }
+  return {ErrorCode::DeviceIoError, "reading the pins of " + description + ": " +
+                                        std::to_string(got) + " of " + std::to_string(wanted) +
+                                        " samples came back in " + std::to_string(waited_ms) +
+                                        " ms; " + cause};
 }
 
 }  // namespace lpt

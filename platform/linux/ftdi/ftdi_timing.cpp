@@ -41,6 +41,7 @@ Packets packets_for(const ChipTiming& timing, int max_packet_size) {
   packets.payload = static_cast<std::size_t>(std::max(max_packet_size - kStatusBytes, 1));
   packets.payload = std::min(packets.payload, timing.in_flight);
   packets.chunk = std::max<std::size_t>(1, timing.in_flight / packets.payload) * packets.payload;
+  packets.ahead = packets.chunk + packets.payload;
   return packets;
 }
 
@@ -53,6 +54,11 @@ TickRange tick_range(const Packets& packets) {
   // A tick less than the most: the rate's rounding may add one.
   range.target = std::max<std::int64_t>(range.most - 1, 1);
   return range;
+}
+
+TickRange stream_tick_range(const Packets& packets) {
+  (void)packets;  // a stream is padded once, whatever an exchange's length
+  return {1, 1};
 }
 
 int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing,

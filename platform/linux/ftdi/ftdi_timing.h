@@ -34,6 +34,10 @@ ChipTiming chip_timing(FtdiChip chip);
 struct Packets {
   std::size_t payload = 62;
   std::size_t chunk = 124;
+  /// A stream's bytes written and not yet read back, at most: whole
+  /// packets within the FIFO and one packet more, which the chip holds on
+  /// its way in (an OUT packet is taken whole or not at all).
+  std::size_t ahead = 186;
 };
 /// For a chip with `timing` whose bulk endpoints take `max_packet_size`.
 Packets packets_for(const ChipTiming& timing, int max_packet_size);
@@ -46,6 +50,11 @@ struct TickRange {
   std::int64_t most = 1;
 };
 TickRange tick_range(const Packets& packets);
+/// For exchanges played in streams (window= above 1), where a stream is
+/// padded to whole packets once: a unit of one tick, and the rate set again
+/// whenever a unit would take more (a refined unit a little longer), so
+/// that the FIFO holds as many exchanges as it can.
+TickRange stream_tick_range(const Packets& packets);
 
 /// libftdi accepts a rate when the divisor it can program is within about
 /// 5 % of it: the chip may run that much faster than asked.

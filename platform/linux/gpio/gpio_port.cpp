@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/linux/gpio/gpio_lookup.h"
 #include "platform/linux/gpio/gpio_refusals.h"
@@ -150,8 +151,12 @@ class GpioPort final : public Port, private HeldLines::Raw {
     if (chip_fd < 0) return false;
     int out_fd = -1;
     int in_fd = -1;
-    if (calls_->request_lines(chip_fd, outputs_, out_fd) != 0) return false;
-    if (calls_->request_lines(chip_fd, input_, in_fd) != 0) {
+    if (const int e = calls_->request_lines(chip_fd, outputs_, out_fd)) {
+      take_back_errno_.store(e);
+      return false;
+    }
+    if (const int e = calls_->request_lines(chip_fd, input_, in_fd)) {
+      take_back_errno_.store(e);
       (void)calls_->close(out_fd);
       return false;
     }
@@ -165,11 +170,22 @@ class GpioPort final : public Port, private HeldLines::Raw {
                          "using " + description_ + ": the lines are not open"};
   }
 
+  /// Why the lines could not be had again after a stop, by the errno of
+  /// the refused request.
   PlatformError not_taken_again() const {
+    const std::string what =
+        "requesting the lines of " + description_ + " again after the run was stopped: ";
+    const int e = take_back_errno_.load();
+    if (e == ENODEV || e == ENXIO) {
+      return PlatformError{
+          ErrorCode::DeviceUnavailable,
+          what + std::strerror(e) + " (the chip is gone: it was removed or unplugged meanwhile)"};
+    }
+    if (e != 0 && e != EBUSY) {
+      return PlatformError{ErrorCode::DeviceIoError, what + std::strerror(e)};
+    }
     return PlatformError{ErrorCode::DeviceUnavailable,
-                         "requesting the lines of " + description_ +
-                             " again after the run was stopped: refused (another program may "
-                             "have taken one of them meanwhile)"};
+                         what + "refused (another program may have taken one of them meanwhile)"};
   }
 
   const GpioOptions options_;
@@ -181,6 +197,9 @@ class GpioPort final : public Port, private HeldLines::Raw {
   std::string input_what_;
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<int> chip_fd_{-1};
+  /// The errno of the request refused when the lines were taken back after
+  /// a stop; 0 while none was.
+  std::atomic<int> take_back_errno_{0};
   std::atomic<int> out_fd_{-1};
   std::atomic<int> in_fd_{-1};
   static_assert(std::atomic<int>::is_always_lock_free);

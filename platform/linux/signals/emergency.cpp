@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <initializer_list>
 #include <vector>
 
@@ -45,8 +47,10 @@ Table resume_table;
 std::atomic<int> ending_signal{0};
 std::atomic<bool> stop_requested{false};
 std::atomic<bool> continued{false};
+std::atomic<long> continue_count{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<long>::is_always_lock_free);
 
 /// Built once, before the first handler is installed; read-only after.
 struct SignalLists {
@@ -146,9 +150,66 @@ void on_terminating_signal(int signal_number) {
   _exit(signal_exit_status(first));
 }
 
+/// Set by the first fault: its actions run once, even when another thread
+/// or a fault inside them comes too.
+std::atomic<bool> fault_handled{false};
+
+/// The last resort for a fault of the program (or SIGABRT, SIGTRAP): the
+/// emergency actions, then the signal's own default, re-raised. Never
+/// returns: after a real fault the instruction would only fault again.
+void on_fatal_signal(int signal_number) {
+  if (!fault_handled.exchange(true)) run_in(emergency_table, true);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  (void)sigaction(signal_number, &default_action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  (void)pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  (void)raise(signal_number);
+  // Not reached for a default that ends the process; a signal ignored
+  // meanwhile by nobody but the kernel still must not return.
+  _exit(signal_exit_status(signal_number));
+}
+
+/// A stack for the fault handler, so that a stack overflow (SIGSEGV on
+/// the exhausted stack) still gets its last resort.
+alignas(16) char fault_stack[64 * 1024];
+
+void install_fault_handlers() {
+  stack_t alternate{};
+  alternate.ss_sp = fault_stack;
+  alternate.ss_size = sizeof fault_stack;
+  alternate.ss_flags = 0;
+  const bool on_own_stack = sigaltstack(&alternate, nullptr) == 0;
+  for (int signal_number : fatal_signals()) {
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    for (int other : recorded_signals()) sigaddset(&action.sa_mask, other);
+    sigaddset(&action.sa_mask, SIGTTOU);
+    // SA_RESETHAND and SA_NODEFER: a fault inside the actions ends the
+    // process by the default at once.
+    const unsigned flags = static_cast<unsigned>(SA_RESETHAND) | static_cast<unsigned>(SA_NODEFER) |
+                           (on_own_stack ? static_cast<unsigned>(SA_ONSTACK) : 0u);
+    action.sa_flags = static_cast<int>(flags);
+    (void)sigaction(signal_number, &action, nullptr);
+  }
+  // An exception nothing catches: the lines, the terminal and the save
+  // file first, then abort() (SIGABRT, whose handler finds them done).
+  std::set_terminate([] {
+    if (!fault_handled.exchange(true)) run_in(emergency_table, true);
+    std::abort();
+  });
+}
+
 void on_stop_signal(int) { stop_requested.store(true); }
 
-void on_continue_signal(int) { continued.store(true); }
+void on_continue_signal(int) {
+  continue_count.fetch_add(1);
+  continued.store(true);
+}
 
 void install_stop_handler() { set_handler(SIGTSTP, on_stop_signal, recorded_signals()); }
 
@@ -214,6 +275,7 @@ void install_signal_handlers() {
   }
   if (!is_ignored(SIGTSTP)) install_stop_handler();
   set_handler(SIGCONT, on_continue_signal, {});
+  install_fault_handlers();
   // A reader of the output that goes away (`lptsend F | head`) must not end
   // an upload halfway with the port claimed: the console sees EPIPE instead,
   // stops writing, and the upload runs to its end.
@@ -224,7 +286,14 @@ std::span<const int> terminating_signals() { return signal_lists().terminating; 
 
 std::span<const int> recorded_signals() { return signal_lists().recorded; }
 
+std::span<const int> fatal_signals() {
+  static constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+  return kFatal;
+}
+
 int recorded_ending_signal() { return ending_signal.load(); }
+
+long continues_seen() { return continue_count.load(); }
 
 bool stop_or_continue_recorded() {
   return stop_requested.load(std::memory_order_relaxed) ||

@@ -23,6 +23,15 @@
 // the check point interrupted (the console defers its repaint until that
 // write is done).
 //
+// The faults of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, and
+// SIGABRT, SIGTRAP: fatal_signals) are not recorded: after a real fault the
+// faulting instruction cannot go on. Their handler runs the emergency
+// actions at once, then ends the process by the signal's default action
+// (re-raised), so that the lines are low, the terminal restored and the
+// save file written, and the parent still sees the process killed by that
+// signal. An exception that nothing catches (std::terminate) takes the same
+// road.
+//
 // The handlers are installed without SA_RESTART, so a signal interrupts a
 // blocked read, write or poll (EINTR): each such place is a check point.
 
@@ -37,9 +46,11 @@ namespace lpt {
 /// on in order instead (status 128 + N): SIGINT, SIGTERM and SIGHUP first,
 /// then SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
 /// SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGSYS and the real-time signals. Not
-/// the faults of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-/// SIGABRT, SIGTRAP): those keep their default.
+/// the faults of the program itself (fatal_signals()).
 std::span<const int> terminating_signals();
+/// SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP: the emergency actions
+/// run in their handler, which then ends the process by the signal itself.
+std::span<const int> fatal_signals();
 /// terminating_signals() and SIGTSTP and SIGCONT: every signal the handlers
 /// record, held back during each handler and in the waits that must not
 /// miss one.
@@ -87,13 +98,18 @@ int register_resume_action(EmergencyAction action, void* context);
 void unregister_resume_action(int handle);
 
 /// Installs the recording handlers for recorded_signals() (a signal ignored
-/// at the start stays ignored). SIGPIPE is ignored: a closed output pipe
-/// shows as EPIPE to the console.
+/// at the start stays ignored), the last-resort handlers for
+/// fatal_signals() (on a stack of their own) and the std::terminate
+/// handler. SIGPIPE is ignored: a closed output pipe shows as EPIPE to the
+/// console.
 void install_signal_handlers();
 
 /// The first terminating signal recorded, 0 when none came. Stays set: the
 /// run is ending from then on.
 int recorded_ending_signal();
+/// How many times the process has been continued (SIGCONT seen by the
+/// handler) since the handlers were installed; never reset.
+long continues_seen();
 /// True when a stop request or a continue is recorded and not yet acted on.
 bool stop_or_continue_recorded();
 /// In ordinary code, at a check point: on a stop request, runs the stop

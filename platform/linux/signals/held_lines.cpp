@@ -41,8 +41,10 @@ void HeldLines::on_stop(void* self) {
 }
 
 void HeldLines::on_resume(void* self) {
-  // A stop is taken at the start of a delay unit, so that unit still passes
-  // before the link's next write: the link goes on from the level it left.
+  // A stop is taken at the start of a delay unit with the clock low, so
+  // that unit still passes before the link's next write: the link goes on
+  // from the level it left, and only data out may change here, never the
+  // clock.
   auto& lines = *static_cast<HeldLines*>(self);
   if (!lines.held_.load()) {
     if (!lines.raw_.take_back()) return;

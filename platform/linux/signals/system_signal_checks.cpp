@@ -8,11 +8,15 @@
 namespace lpt {
 
 void SystemSignalChecks::check_signals() {
+  check_ending_signals();
+  if (stop_or_continue_recorded()) act_on_stop_and_continue();
+}
+
+void SystemSignalChecks::check_ending_signals() {
   if (ending_waiting()) {
     ended_ = true;
     throw RunEnded{signal_exit_status(recorded_ending_signal())};
   }
-  if (stop_or_continue_recorded()) act_on_stop_and_continue();
 }
 
 bool SystemSignalChecks::signal_recorded() const {

@@ -12,6 +12,7 @@ namespace lpt {
 class SystemSignalChecks final : public SignalChecks {
  public:
   void check_signals() override;
+  void check_ending_signals() override;
   bool signal_recorded() const override;
 
  private:

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/linux/files/output_guard.h"
 #include "platform/linux/files/output_sink.h"
@@ -25,12 +27,13 @@ namespace {
 class TracePort final : public Port {
  public:
   TracePort(std::unique_ptr<Port> inner, std::string path, std::unique_ptr<MonotonicClock> clock,
-            const OutputGuard* guard, SignalChecks* signals)
+            const OutputGuard* guard, SignalChecks* signals, StoppedLines stopped_lines)
       : inner_(std::move(inner)),
         path_(std::move(path)),
         clock_(std::move(clock)),
         guard_(guard != nullptr ? *guard : OutputGuard()),
-        signals_(signals) {}
+        signals_(signals),
+        stopped_lines_(stopped_lines) {}
   ~TracePort() override { (void)release(); }
 
   Status open() override {
@@ -46,7 +49,11 @@ class TracePort final : public Port {
     const int fd = opened.value();
     struct stat kind {};
     regular_file_ = ::fstat(fd, &kind) == 0 && S_ISREG(kind.st_mode);
-    actions_ = SignalActions(this, {.emergency = &TracePort::emergency_flush}, "the signal trace");
+    actions_ = SignalActions(this,
+                             {.emergency = &TracePort::emergency_flush,
+                              .stop = &TracePort::on_stop,
+                              .resume = &TracePort::on_resume},
+                             "the signal trace");
     if (!actions_.status().ok()) {
       (void)::close(fd);
       (void)inner_->release();
@@ -60,12 +67,14 @@ class TracePort final : public Port {
 
   Status write_data(std::uint8_t value) override {
     if (Status failed = inner_->write_data(value); !failed.ok()) return failed;
+    if (Status failed = record_stop(); !failed.ok()) return failed;
     return record_write(value, now());
   }
 
   Result<std::uint8_t> read_status() override {
     Result<std::uint8_t> status = inner_->read_status();
     if (!status.ok()) return status;
+    if (Status failed = record_stop(); !failed.ok()) return failed.error();
     if (Status failed = record_read(status.value(), now()); !failed.ok()) return failed.error();
     return status;
   }
@@ -97,6 +106,7 @@ class TracePort final : public Port {
   /// the time its units put it, from the start of the play on.
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
+    if (Status failed = record_stop(); !failed.ok()) return failed;
     // Not before the last record: the play began after it.
     const std::int64_t start = std::max(now(), last_time_.load(std::memory_order_relaxed) + 1);
     if (Status failed = inner_->play(waveform, unit_ns, samples); !failed.ok()) return failed;
@@ -112,6 +122,40 @@ class TracePort final : public Port {
     return {};
   }
 
+  std::size_t exchanges_in_flight() const override { return inner_->exchanges_in_flight(); }
+
+  /// Recorded as play() records each waveform, one after the other: the
+  /// trace holds every exchange that reached the wire.
+  Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
+                     std::span<std::uint8_t> samples) override {
+    const std::int64_t start = std::max(now(), last_time_.load(std::memory_order_relaxed) + 1);
+    if (Status failed = inner_->play_stream(waveforms, unit_ns, samples); !failed.ok())
+      return failed;
+    std::int64_t at = start;
+    std::size_t taken = 0;
+    for (const Waveform& waveform : waveforms) {
+      for (const Waveform::Step& step : waveform) {
+        if (Status failed = record_write(step.data, at); !failed.ok()) return failed;
+        at += step.hold_units * unit_ns;
+        if (step.sample) {
+          if (Status failed = record_read(samples[taken++], at); !failed.ok()) return failed;
+        }
+      }
+    }
+    return {};
+  }
+
+  /// A comment line after the last record. One that finds no room, and
+  /// cannot make it, is left out: the next record fails the same way.
+  void note(std::string_view line) override {
+    inner_->note(line);
+    if (fd_.load() < 0) return;
+    const std::string comment = vcd_comment(line);
+    if (pending_ + comment.size() > kBufferSize && !drain().ok()) return;
+    text(comment);
+    commit();
+  }
+
   /// The inner port's failure comes first; the trace's own follows it on
   /// standard error when both fail.
   Status release() override {
@@ -125,6 +169,7 @@ class TracePort final : public Port {
     Status inner_failed = inner_->release();
     if (fd_.load() < 0) return inner_failed;
     actions_.reset();
+    (void)record_stop();  // a failure shows in the drain below
     const std::uint8_t last = data_.load(std::memory_order_relaxed);
     if (written_ && last != 0 && make_room().ok()) {
       // The inner port has just set every data line low; show it.
@@ -172,6 +217,77 @@ class TracePort final : public Port {
     written_ = true;
     commit();
     return {};
+  }
+
+  /// The stop and the resume recorded by the signal actions, written out
+  /// at the first access after them (never from the actions themselves: a
+  /// stop may be taken inside a drain). With the lines given back, data out
+  /// and the clock go low at the stop and are driven as they were at the
+  /// resume; each end has a comment saying what happened.
+  Status record_stop() {
+    const std::size_t count = pauses_taken_;
+    pauses_taken_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Status failed = record_pause(pauses_[i].stopped, pauses_[i].resumed); !failed.ok())
+        return failed;
+    }
+    return {};
+  }
+
+  Status record_pause(std::int64_t stopped, std::int64_t resumed) {
+    const bool given_back = stopped_lines_ == StoppedLines::given_back;
+    const std::uint8_t lines = data_.load(std::memory_order_relaxed);
+    if (Status failed =
+            comment(given_back ? "stopped (Ctrl+Z): data lines low, the adapter given back"
+                               : "stopped (Ctrl+Z): the lines held as they were");
+        !failed.ok()) {
+      return failed;
+    }
+    if (given_back && lines != 0) {
+      if (Status failed = record_write(0, stopped); !failed.ok()) return failed;
+    }
+    if (Status failed =
+            comment(given_back ? "continued: the adapter taken again, the lines as they were"
+                               : "continued");
+        !failed.ok()) {
+      return failed;
+    }
+    if (given_back && lines != 0) {
+      if (Status failed = record_write(lines, resumed); !failed.ok()) return failed;
+    }
+    return {};
+  }
+
+  /// A "$comment ... $end" line between the records.
+  Status comment(std::string_view what) {
+    if (Status failed = make_room(); !failed.ok()) return failed;
+    text("$comment ");
+    text(what.substr(0, kLongestVcdRecord - 16));
+    text(" $end\n");
+    commit();
+    return {};
+  }
+
+  /// Stop and resume actions: only note the time (ordinary code, at a
+  /// check point, but possibly inside a drain of the buffer).
+  static void on_stop(void* context) {
+    auto* self = static_cast<TracePort*>(context);
+    self->stop_pending_ = self->now();
+  }
+  /// Also after a stop from outside (SIGSTOP), which has no stop action:
+  /// nothing to record then.
+  static void on_resume(void* context) {
+    auto* self = static_cast<TracePort*>(context);
+    const std::int64_t stopped = std::exchange(self->stop_pending_, -1);
+    if (stopped < 0) return;
+    const std::int64_t resumed = self->now();
+    if (self->pauses_taken_ < kPausesKept) {
+      self->pauses_[self->pauses_taken_++] = {stopped, resumed};
+    } else {
+      // One pause from the last kept to this one: the lines were low
+      // through most of it.
+      self->pauses_[kPausesKept - 1].resumed = resumed;
+    }
   }
 
   Status record_read(std::uint8_t status, std::int64_t at) {
@@ -290,7 +406,20 @@ class TracePort final : public Port {
   /// Where a write blocked until a signal came is a check point; null from
   /// the release on (it runs in destructors).
   SignalChecks* signals_;
+  const StoppedLines stopped_lines_;
   std::int64_t start_ns_ = 0;
+  /// The stops taken since the last record (several may come in one long
+  /// wait), each from its stop action to its resume action, in trace time;
+  /// written out at the next record. Only ordinary code touches them (the
+  /// actions run at a check point).
+  struct Pause {
+    std::int64_t stopped;
+    std::int64_t resumed;
+  };
+  static constexpr std::size_t kPausesKept = 32;
+  std::array<Pause, kPausesKept> pauses_{};
+  std::size_t pauses_taken_ = 0;
+  std::int64_t stop_pending_ = -1;
   bool regular_file_ = false;
   /// Where the header's delay-unit text starts, in the file and, until the
   /// first drain, in the buffer.
@@ -323,9 +452,10 @@ class TracePort final : public Port {
 
 std::unique_ptr<Port> make_trace_port(std::unique_ptr<Port> inner, std::string path,
                                       std::unique_ptr<MonotonicClock> clock,
-                                      const OutputGuard* guard, SignalChecks* signals) {
+                                      const OutputGuard* guard, SignalChecks* signals,
+                                      StoppedLines stopped_lines) {
   return std::make_unique<TracePort>(std::move(inner), std::move(path), std::move(clock), guard,
-                                     signals);
+                                     signals, stopped_lines);
 }
 
 }  // namespace lpt

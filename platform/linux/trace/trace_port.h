@@ -14,6 +14,11 @@
 // strictly increasing: each access has its own time step, so repeated
 // writes of one value stay visible to a parser. A waveform played whole by
 // the adapter is recorded step by step at the times its delay units give.
+// A stop (Ctrl+Z) and the resume after it are each a line
+// "$comment stopped ... $end" / "$comment continued ... $end" between the
+// records, with the data lines going low at the stop and driven again at the
+// resume when the adapter gives them back (every adapter but the simulated
+// device, which stops with the program).
 
 #include <memory>
 #include <string>
@@ -36,9 +41,13 @@ namespace lpt {
 /// a signal ends the run. A failed write fails the access that caused it; a failure at release()
 /// goes to standard error. At release(), after a last write that was not 0, one more record shows
 /// the data lines going low as the inner port leaves them.
+/// What `inner` does with its lines while the run is stopped (Ctrl+Z).
+enum class StoppedLines { given_back, held };
+
 std::unique_ptr<Port> make_trace_port(std::unique_ptr<Port> inner, std::string path,
                                       std::unique_ptr<MonotonicClock> clock,
                                       const OutputGuard* guard = nullptr,
-                                      SignalChecks* signals = nullptr);
+                                      SignalChecks* signals = nullptr,
+                                      StoppedLines stopped_lines = StoppedLines::given_back);
 
 }  // namespace lpt

@@ -34,6 +34,17 @@ std::size_t byte(char* out, std::uint8_t value, char id) {
 
 }  // namespace
 
+std::string vcd_comment(std::string_view text) {
+  constexpr std::size_t kLongest = 200;
+  std::string comment = "$comment ";
+  for (const char c : text.substr(0, kLongest)) {
+    const auto byte = static_cast<unsigned char>(c);
+    comment += byte < 0x20 || byte >= 0x7F || c == '$' ? '?' : c;
+  }
+  comment += " $end\n";
+  return comment;
+}
+
 std::string vcd_unit_slot(std::string_view text) {
   std::string slot(text.substr(0, kVcdUnitSlotWidth));
   slot.resize(kVcdUnitSlotWidth, ' ');

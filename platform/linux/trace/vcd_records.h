@@ -29,6 +29,11 @@ std::string vcd_comment_text(std::string_view text);
 std::string vcd_header(std::string_view port_description, std::string_view unit_text,
                        std::size_t& unit_slot);
 
+/// A comment record, "$comment TEXT $end" on a line of its own: `text` cut
+/// to 200 bytes, every byte that could end the comment or the line (a
+/// control byte, '$', anything past ASCII) shown as '?'.
+std::string vcd_comment(std::string_view text);
+
 /// `text` cut or blank-padded to kVcdUnitSlotWidth.
 std::string vcd_unit_slot(std::string_view text);
 

@@ -120,12 +120,15 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
     int max_packet_size;
     std::size_t payload, chunk;
     std::int64_t target, most;
+    // A stream's bytes in flight: whole packets within the FIFO towards
+    // the host (1 KiB, 4 KiB, 128 bytes) and one packet more.
+    std::size_t ahead;
   };
   const std::vector<Case> cases = {
-      {FtdiChip::FT232H, 512, 510, 1020, 17, 18},  // high speed
-      {FtdiChip::FT2232H, 512, 510, 4080, 17, 18},
-      {FtdiChip::FT232H, 64, 62, 992, 1, 2},  // an -H chip at full speed
-      {FtdiChip::FT232R, 64, 62, 124, 1, 2},
+      {FtdiChip::FT232H, 512, 510, 1020, 17, 18, 1530},  // high speed
+      {FtdiChip::FT2232H, 512, 510, 4080, 17, 18, 4590},
+      {FtdiChip::FT232H, 64, 62, 992, 1, 2, 1054},  // an -H chip at full speed
+      {FtdiChip::FT232R, 64, 62, 124, 1, 2, 186},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(chip_name(c.chip)) + " " + std::to_string(c.max_packet_size));
@@ -136,6 +139,9 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
     EXPECT_EQ(range.target, c.target);
     EXPECT_EQ(range.most, c.most);
     EXPECT_LE(static_cast<std::size_t>(27 * range.most + 1), packets.payload);
+    EXPECT_EQ(packets.ahead, c.ahead);
+    EXPECT_EQ(stream_tick_range(packets).target, 1) << "streams: a unit of one tick";
+    EXPECT_EQ(stream_tick_range(packets).most, 1) << "and never two";
   }
 
   std::vector<std::uint8_t> bytes = {1, 2, 3};

@@ -12,7 +12,7 @@
 namespace lpt {
 namespace {
 
-FtdiOptions parsed(const char* text) {
+FtdiOptions parsed(const std::string& text) {
   Result<FtdiOptions> options = parse_ftdi_options(text);
   EXPECT_TRUE(options.ok()) << text << ": " << options.error().message;
   return options.ok() ? options.value() : FtdiOptions{};
@@ -31,6 +31,7 @@ TEST(FtdiOptions, PlainFtdiLooksForTheUsualChipsOnPortAWithOutClockInOnBitsZeroT
   EXPECT_EQ(options.out, (FtdiPin{0, false}));
   EXPECT_EQ(options.clock, (FtdiPin{1, false}));
   EXPECT_EQ(options.in, (FtdiPin{2, false}));
+  EXPECT_EQ(options.window, 1u) << "one exchange at a time unless asked";
   EXPECT_EQ(setting.value().text, "ftdi");
 
   ASSERT_TRUE(parse_port_setting("ftdi:serial=FT1", nullptr).ok());
@@ -91,6 +92,13 @@ TEST(FtdiOptions, EachOptionChoosesWhatItNames) {
   }
 }
 
+TEST(FtdiOptions, WindowTakesOneToTheExchangesBetweenTwoProgressPoints) {
+  for (const std::size_t window : {1u, 2u, 64u, 255u, 256u}) {
+    EXPECT_EQ(parsed("window=" + std::to_string(window)).window, window);
+  }
+  EXPECT_EQ(parsed("type=232H,window=32,in=3").window, 32u);
+}
+
 TEST(FtdiOptions, RefusalsNameTheSettingAndWhatIsWrong) {
   struct Case {
     const char* text;
@@ -114,6 +122,13 @@ TEST(FtdiOptions, RefusalsNameTheSettingAndWhatIsWrong) {
       {"in=~", "bad value"},
       {"clock=~~1", "bad value"},
       {"out=-1", "bad value"},
+      {"window=0", "bad value in option 'window=0'"},
+      {"window=257", "bad value in option 'window=257'"},
+      {"window=0256", "bad value"},
+      {"window=16k", "bad value"},
+      {"window=-1", "bad value"},
+      {"window=", "bad value"},
+      {"window=8,window=8", "option 'window' given twice"},
       {"out=1", "out, clock and in need three different bits"},
       {"in=0", "three different bits"},
       {"clock=2", "three different bits"},

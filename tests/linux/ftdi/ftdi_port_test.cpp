@@ -171,6 +171,101 @@ TEST_F(FtdiFixture, AWholeUploadThroughTheLinkDeliversTheFileAndItsClosingZero) 
   EXPECT_EQ(chip.reads, static_cast<int>(chip.writes.size())) << "and one read of its samples";
 }
 
+TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
+  struct Case {
+    FtdiChip type;
+    std::size_t window;
+    std::size_t writes;  // in all, the bring-up's included
+  };
+  // An FT232H (1 KiB FIFO, 510 samples a packet) and an FT232R (128 bytes,
+  // 62 a packet, its tick timed at open). One at a time: the write of 8,
+  // the lone pulse, the 0xA0, then a write an exchange. In streams, a unit
+  // is a tick, so an exchange is 27 bytes; a stream is padded to whole
+  // packets and written a packet at a time. 701 exchanges: 256, 256, 189.
+  const std::vector<Case> cases = {
+      {FtdiChip::FT232H, 1, 3 + 701},
+      // 16 x 27 = 432 bytes: one packet a stream; 16 + 16 + 12 streams.
+      {FtdiChip::FT232H, 16, 3 + 44},
+      // 256 x 27 = 6912 bytes: 14 packets; 189 x 27 = 5103: 11.
+      {FtdiChip::FT232H, 256, 3 + 14 + 14 + 11},
+      {FtdiChip::FT232R, 1, 3 + 701},
+      // 6912 bytes: 112 packets of 62; 5103: 83.
+      {FtdiChip::FT232R, 256, 3 + 112 + 112 + 83},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + ", window " + std::to_string(c.window));
+    chip = {};
+    received.bytes.clear();
+    device = std::make_unique<SimulatedDevice>(SimOptions{}, &received);
+    if (c.type == FtdiChip::FT232R) {
+      chip.chip = FtdiChip::FT232R;
+      chip.devices = {{{0x0403, 0x6001}, 1, 3, "1-2", "A10K", "FT232R USB UART", true}};
+      chip.ticks_per_rate = 64;
+      chip.fifo = 128;
+      chip.max_packet_size = 64;
+    }
+    auto port = make("window=" + std::to_string(c.window));
+    testing::Rig rig(*port, "F.BIN");
+    std::vector<std::uint8_t> file(700);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 13);
+    rig.files.add("F.BIN", file);
+    // Opened first, so that the FT232R's timing is not counted.
+    ASSERT_TRUE(succeeded(port->open()));
+    chip.writes.clear();
+    EXPECT_EQ(rig.run([&] { run_upload(rig.run_context); }), ExitStatus::Completed);
+    file.push_back(0);
+    EXPECT_EQ(received.bytes, file);
+    EXPECT_TRUE(device->breaches().empty()) << device->breaches().front();
+    EXPECT_EQ(chip.stalls, 0) << "never more in flight than the FIFO holds";
+    const std::vector<int>& writes = chip.writes;
+    EXPECT_EQ(writes.size(), c.writes);
+  }
+}
+
+TEST_F(FtdiFixture, AStreamsUnitStaysOneTickWhenTheUnitIsRefinedALittleLonger) {
+  auto port = make("window=16");
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(8)));
+  (void)play(*port, lone_pulse_waveform(), 1'000);
+  ASSERT_EQ(exchange(*port, 0xA0, 1'000), 0x80);
+  std::vector<Waveform> stream;
+  for (int i = 0; i < 16; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
+  std::vector<std::uint8_t> samples(16 * Waveform::kMaxSamples);
+  // The unit as first measured, then refined 30 % longer: 16 exchanges of
+  // 27 one-tick units fit one 510-sample packet each time.
+  for (const std::int64_t unit_ns : {1'000, 1'300}) {
+    SCOPED_TRACE(unit_ns);
+    chip.writes.clear();
+    ASSERT_TRUE(succeeded(port->play_stream(stream, unit_ns, samples)));
+    EXPECT_EQ(chip.writes, std::vector<int>{510});
+    const double tick_ns = 1e9 / (chip.rate * chip.ticks_per_rate);
+    EXPECT_GE(tick_ns, static_cast<double>(unit_ns)) << "never shorter than the unit";
+  }
+  EXPECT_EQ(received.bytes.size(), 32u);
+  EXPECT_TRUE(device->breaches().empty()) << device->breaches().front();
+}
+
+TEST_F(FtdiFixture, AWrongReplyInAWindowEndsTheRunWithTheRestOfItsStreamSent) {
+  for (const std::size_t window : {1u, 64u}) {
+    SCOPED_TRACE(window);
+    chip = {};
+    received.bytes.clear();
+    SimOptions options;
+    options.bad_reply_at = 300;
+    device = std::make_unique<SimulatedDevice>(options, &received);
+    auto port = make("window=" + std::to_string(window));
+    testing::Rig rig(*port, "F.BIN");
+    rig.files.add("F.BIN", std::vector<std::uint8_t>(1000, 0x55));
+    EXPECT_EQ(rig.run([&] { run_upload(rig.run_context); }), ExitStatus::CommunicationError);
+    // The reply of exchange 301 (offset 300) was wrong; a window's stream
+    // (256 to 319) went out whole.
+    EXPECT_EQ(received.bytes.size(), window == 1 ? 301u : 320u);
+    EXPECT_NE(rig.termination.note().find("exchange 301 of 1001 (byte offset 300"),
+              std::string::npos)
+        << rig.termination.note();
+  }
+}
+
 TEST_F(FtdiFixture, AChipWhoseTickIsNotKnownIsTimedAndItsUnitsAreNeverShort) {
   for (double real_ticks_per_rate : {4.0, 16.0, 64.0}) {
     SCOPED_TRACE(real_ticks_per_rate);
@@ -271,6 +366,43 @@ TEST_F(FtdiFixture, TheLastResortSetsTheLinesLowByTheRawWrite) {
   EXPECT_TRUE(chip.raw_bytes.empty());
   EXPECT_TRUE(succeeded(port->release()));
   EXPECT_EQ(chip.bytes.back(), 0x00);
+}
+
+TEST_F(FtdiFixture, AChipThatStopsAnsweringEndsTheRunOnceAndTheEndWaitsOnItNoMore) {
+  // A frozen chip: libftdi's read times out (its timeout set to about the
+  // patience of a short read), or the reads bring nothing until the
+  // patience runs out. Either way no sample came, and the end lowers the
+  // lines by one brief raw write, not by another libftdi write left to time
+  // out.
+  const struct {
+    const char* what;
+    void (*freeze)(FakeFtdiChip::State&);
+  } cases[] = {
+      {"the read times out", [](FakeFtdiChip::State& c) { c.fail["read"] = kUsbTimedOut; }},
+      {"the reads bring nothing", [](FakeFtdiChip::State& c) { c.withhold_samples = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip = {};
+    auto port = make();
+    ASSERT_TRUE(succeeded(port->open()));
+    (void)exchange(*port, 0xA0, 10'000);
+    c.freeze(chip);
+    std::vector<std::uint8_t> samples(8);
+    const Status failed = port->play(exchange_waveform(0x01), 10'000, samples);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().code, ErrorCode::DeviceIoError);
+    EXPECT_NE(failed.error().message.find(": no samples came at all in "), std::string::npos)
+        << failed.error().message;
+    EXPECT_NE(failed.error().message.find(" ms (510 were due); the chip stopped clocking"),
+              std::string::npos)
+        << failed.error().message;
+    const std::size_t writes = chip.writes.size();
+    (void)port->release();
+    EXPECT_EQ(chip.writes.size(), writes) << "no libftdi write to a chip that does not answer";
+    EXPECT_EQ(chip.raw_bytes, (std::vector<std::uint8_t>{0x00})) << "lowered by the raw write";
+    EXPECT_FALSE(chip.open);
+  }
 }
 
 TEST_F(FtdiFixture, ReadingTheStatusReadsThePinsAndInAsBitFive) {

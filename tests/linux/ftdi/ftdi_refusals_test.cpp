@@ -191,6 +191,21 @@ TEST(FtdiRefusals, EachRefusalOfTheOpenNamesTheChipItsCauseAndWhatToDo) {
   }
 }
 
+TEST(FtdiRefusals, AChipInUseByAnotherProgramSaysSoBeforeLibftdisAdvice) {
+  FakeFtdiChip::State chip;
+  chip.fail["open"] = -5;
+  chip.error = "unable to claim usb device. Make sure the default FTDI driver is not in use";
+  chip.driver = "usbfs";
+  auto port = make(chip, "");
+  const Status failed = port->open();
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message,
+            "opening interface A of the FTDI chip 0403:6014 serial LPT0001 (FT232H fake) on bus 1 "
+            "device 2: Another program holds the interface (driver usbfs): avrdude, openocd, "
+            "flashrom or another lptsend; end it and try again (libftdi: unable to claim usb "
+            "device. Make sure the default FTDI driver is not in use)");
+}
+
 TEST(FtdiRefusals, FailuresDuringTheRunAreDeviceErrorsNamingTheChip) {
   struct Case {
     const char* what;
@@ -217,10 +232,12 @@ TEST(FtdiRefusals, FailuresDuringTheRunAreDeviceErrorsNamingTheChip) {
       {"no samples", [](auto& c) { c.withhold_samples = true; },
        "reading the pins of the FTDI chip 0403:6014 serial LPT0001 (FT232H fake) on bus 1 device "
        "2: "
-       "0 of 510 samples came back in 100"},
+       "no samples came at all in 100"},
       {"stalled",
        [](auto& c) {
+         // Room for 64 samples and one 64-byte packet held: not the 510.
          c.fifo = 64;
+         c.max_packet_size = 64;
          c.error = "usb bulk write failed";
        },
        "writing the pins of the FTDI chip"},

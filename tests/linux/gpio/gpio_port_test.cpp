@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -175,20 +177,21 @@ TEST_F(GpioPortFixture, ASignalsLastResortLowersTheLinesAndGivesTheRequestsBack)
 }
 
 TEST_F(GpioPortFixture, AStoppedRunGivesTheLinesBackAndRequestsThemAgainOnContinuing) {
+  // The link stops only with the clock low (data out may be high).
   std::unique_ptr<Port> port;
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
-        const bool ok = port->open().ok() && port->write_data(2).ok();
+        const bool ok = port->open().ok() && port->write_data(1).ok();
         calls.log.clear();
         return ok;
       },
       [&] {
-        const bool ok = port->write_data(1).ok() && port->read_status().ok();
+        const bool ok = port->write_data(3).ok() && port->read_status().ok();
         return ok &&
                calls.log == Log{"set 0 of 3 on outputs", "close outputs",   "close input",
-                                "request outputs 0,1",   "request input 2", "set 2 of 3 on outputs",
-                                "set 1 of 3 on outputs", "get 1 on input"};
+                                "request outputs 0,1",   "request input 2", "set 1 of 3 on outputs",
+                                "set 3 of 3 on outputs", "get 1 on input"};
       }))
       << "lines low and given back at the stop, requested again on continuing with the "
          "outputs as they were";
@@ -202,7 +205,7 @@ TEST_F(GpioPortFixture, ALineTakenWhileStoppedFailsEveryLaterAccess) {
   EXPECT_TRUE(testing::passes_across_stop_and_continue(
       [&] {
         port = make();
-        const bool ok = port->open().ok() && port->write_data(2).ok();
+        const bool ok = port->open().ok() && port->write_data(1).ok();
         calls.fail["request input"] = EBUSY;  // another program took IN meanwhile
         calls.log.clear();
         return ok;
@@ -221,6 +224,36 @@ TEST_F(GpioPortFixture, ALineTakenWhileStoppedFailsEveryLaterAccess) {
                calls.open_fds == 0;
       }))
       << "the outputs taken back are let go again, and no access reaches the kernel";
+}
+
+TEST_F(GpioPortFixture, AChipGoneWhileStoppedIsToldAsGoneNotAsTaken) {
+  const std::string what =
+      "requesting the lines of gpio:lptsend-test:OUT,CLOCK,IN again after the run was stopped: ";
+  const struct {
+    int errno_value;
+    ErrorCode code;
+    std::string message;
+  } cases[] = {
+      {ENODEV, ErrorCode::DeviceUnavailable,
+       what + "No such device (the chip is gone: it was removed or unplugged meanwhile)"},
+      {EIO, ErrorCode::DeviceIoError, what + "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errno_value);
+    std::unique_ptr<Port> port;
+    EXPECT_TRUE(testing::passes_across_stop_and_continue(
+        [&] {
+          port = make();
+          const bool ok = port->open().ok() && port->write_data(1).ok();
+          calls.fail["request outputs"] = c.errno_value;
+          return ok;
+        },
+        [&] {
+          const Status write = port->write_data(3);
+          (void)port->release();
+          return !write.ok() && write.error().code == c.code && write.error().message == c.message;
+        }));
+  }
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fenv.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -104,6 +110,81 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                                                   : "RT" + std::to_string(parameter.param);
                          });
 
+// Real faults of the program, each as the processor raises it.
+void write_to_a_page_that_allows_none() {
+  auto* page = static_cast<volatile int*>(
+      mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  *page = 1;
+}
+void read_past_a_mapped_file() {
+  const int fd = memfd_create("empty", 0);  // size 0: every page is past its end
+  auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+  (void)page[0];
+}
+void divide_by_zero() {
+  (void)feenableexcept(FE_DIVBYZERO);
+  static volatile double zero = 0.0;
+  static volatile double quotient = 0.0;
+  quotient = quotient + 1.0 / zero;
+}
+void trap() { __builtin_trap(); }
+[[noreturn]] void throws() { throw std::bad_alloc(); }
+void throws_through_noexcept() noexcept {
+  static void (*volatile thrower)() = throws;
+  thrower();
+}
+
+/// The signal that kills a child doing `fault` with no handler of ours; 0
+/// when it was not killed by one.
+int signal_of_bare(void (*fault)()) {
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int signal_number : fatal_signals()) (void)signal(signal_number, SIG_DFL);
+    struct rlimit no_core {};
+    (void)setrlimit(RLIMIT_CORE, &no_core);
+    fault();
+    _exit(0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) return 0;
+  return WTERMSIG(status);
+}
+
+TEST(FatalSignals, AFaultRunsTheEmergencyActionsOnceAndEndsByTheSignalItself) {
+  const struct {
+    const char* what;
+    void (*fault)();
+    int signal_number;  // 0: the one a bare process dies of (the trap's is the processor's)
+  } cases[] = {
+      {"a write to a page that allows none", write_to_a_page_that_allows_none, SIGSEGV},
+      {"a read past the end of a mapped file", read_past_a_mapped_file, SIGBUS},
+      {"a division by zero that traps", divide_by_zero, SIGFPE},
+      {"a trap instruction", trap, 0},
+      {"an exception nothing catches", throws_through_noexcept, SIGABRT},
+      {"abort()", [] { std::abort(); }, SIGABRT},
+      {"SIGTRAP sent", [] { (void)raise(SIGTRAP); }, SIGTRAP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int expected = c.signal_number != 0 ? c.signal_number : signal_of_bare(c.fault);
+    ASSERT_NE(std::find(fatal_signals().begin(), fatal_signals().end(), expected),
+              fatal_signals().end())
+        << expected;
+    EXPECT_EXIT(
+        {
+          reset_signals();
+          struct rlimit no_core {};
+          (void)setrlimit(RLIMIT_CORE, &no_core);
+          register_emergency_action(say, const_cast<char*>("older\n"));
+          register_emergency_action(say, const_cast<char*>("newer\n"));
+          install_signal_handlers();
+          c.fault();
+          _exit(99);
+        },
+        ::testing::KilledBySignal(expected), "newer\nolder\n$");
+  }
+}
+
 TEST(SignalHandlers, AStopIsActedOnAtTheCheckPointAndAContinueAloneRunsTheResumeActions) {
   int channel[2];
   ASSERT_EQ(pipe(channel), 0);
@@ -130,6 +211,9 @@ TEST(SignalHandlers, AStopIsActedOnAtTheCheckPointAndAContinueAloneRunsTheResume
     while (!stop_or_continue_recorded()) (void)poll(nullptr, 0, 5);
     act_on_stop_and_continue();
     (void)!write(out, "D", 1);
+    // Both continues counted, for the calibration that must know of them.
+    const char continues = static_cast<char>('0' + continues_seen());
+    (void)!write(out, &continues, 1);
     act_on_stop_and_continue();  // nothing left to act on
     _exit(recorded_ending_signal() == 0 ? 0 : 1);
   }
@@ -164,7 +248,7 @@ TEST(SignalHandlers, AStopIsActedOnAtTheCheckPointAndAContinueAloneRunsTheResume
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(read_until(2), "RD") << "the modes put back after a stop from outside";
+  EXPECT_EQ(read_until(3), "RD2") << "the modes put back after a stop from outside";
   EXPECT_EQ(read_some(), "");
   close(channel[0]);
 }

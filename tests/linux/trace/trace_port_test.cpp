@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "fakes/reporting_fakes.h"
 #include "fakes/rig.h"
 #include "fakes/status_check.h"
+#include "fakes/stopped_child.h"
 #include "fakes/vcd_reader.h"
 #include "link/exchange.h"
 #include "link/link_port.h"
@@ -213,6 +215,62 @@ TEST_F(TraceFixture, ReleaseRecordsTheLinesGoingLowOnlyWhenOneWasHigh) {
   }
 }
 
+TEST_F(TraceFixture, AStopAndItsResumeAreShownWithTheLinesTheAdapterLeftMeanwhile) {
+  struct Case {
+    StoppedLines stopped_lines;
+    std::uint8_t before;    // the lines when the run stopped (clock low)
+    std::vector<int> data;  // the data byte's records, from the write before the stop on
+    std::vector<int> data_out;
+    std::vector<std::string> comments;
+  };
+  const std::string stopped = "stopped (Ctrl+Z): data lines low, the adapter given back";
+  const std::string continued = "continued: the adapter taken again, the lines as they were";
+  const std::vector<Case> cases = {
+      {StoppedLines::given_back, 1, {1, 0, 1, 3, 0}, {1, 0, 1, 0}, {stopped, continued}},
+      // Nothing to lower: the comments alone.
+      {StoppedLines::given_back, 0, {0, 3, 0}, {0, 1, 0}, {stopped, continued}},
+      // The simulated device stops with the program: its lines stay.
+      {StoppedLines::held,
+       1,
+       {1, 3, 0},
+       {1, 0},
+       {"stopped (Ctrl+Z): the lines held as they were", "continued"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.before));
+    std::unique_ptr<Port> trace;
+    std::string problem;
+    EXPECT_TRUE(testing::passes_across_stop_and_continue(
+        [&] {
+          trace = make_trace_port(std::make_unique<FakePort>(), path,
+                                  std::make_unique<testing::SteppingMonotonicClock>(7), nullptr,
+                                  nullptr, c.stopped_lines);
+          return trace->open().ok() && trace->write_data(c.before).ok();
+        },
+        [&] {
+          const bool written = trace->write_data(3).ok();
+          (void)trace->release();
+          const VcdDump dump = read_vcd(path);
+          std::vector<std::string> comments;
+          for (const auto& [at, text] : dump.comments) comments.push_back(text);
+          // Each comment stands before the records it tells of: the stop's
+          // right after the write before the stop.
+          const bool ordered = dump.comments.size() == 2 &&
+                               dump.comments[0].first <= dump.comments[1].first &&
+                               dump.changes.size() > dump.comments[1].first &&
+                               dump.changes[dump.comments[0].first - 1].name == "data" &&
+                               dump.changes[dump.comments[0].first - 1].value == c.before;
+          if (!ordered || comments != c.comments) {
+            std::fprintf(stderr, "%zu comments, problem '%s'\n", comments.size(),
+                         dump.problem.c_str());
+          }
+          return written && dump.problem.empty() && dump.values("data") == c.data &&
+                 dump.values("data_out") == c.data_out && comments == c.comments && ordered;
+        }));
+    ::unlink(path.c_str());
+  }
+}
+
 TEST_F(TraceFixture, AWaveformPlayedWholeIsRecordedStepByStepAtTheTimesOfItsUnits) {
   // The clock stands still: every time comes from the units.
   auto trace = traced(0);
@@ -237,6 +295,36 @@ TEST_F(TraceFixture, AWaveformPlayedWholeIsRecordedStepByStepAtTheTimesOfItsUnit
   ASSERT_EQ(writes.size(), handshake_writes().size());
   EXPECT_EQ(reads[0] - writes[4], 2 * unit);
   EXPECT_EQ(reads[1] - reads[0], 3 * unit);
+}
+
+TEST_F(TraceFixture, AStreamIsRecordedExchangeByExchangeAndANoteBecomesAComment) {
+  auto trace = traced(0);
+  fake->plays = true;
+  fake->window = 3;
+  LinkOver over(*trace);
+  EXPECT_EQ(over.link.exchanges_in_flight(), 3u) << "the trace passes the adapter's window on";
+  const std::vector<std::int16_t> bytes = {0xA0, 0x0F, 0x81};
+  std::vector<std::uint8_t> replies(bytes.size());
+  over.link.exchange_bytes(bytes, replies);
+  over.link.note("wrong reply at exchange 2; $end\n#5");
+  EXPECT_TRUE(succeeded(trace->release()));
+  EXPECT_EQ(fake->streams, std::vector<std::size_t>{3}) << "one stream reached the adapter";
+
+  VcdDump dump = read_vcd(path);
+  ASSERT_EQ(dump.problem, "");
+  std::vector<int> writes;
+  for (const std::int16_t byte : bytes) {
+    for (int bit = 7; bit >= 0; --bit) {
+      const int out = (byte >> bit) & 1;
+      writes.insert(writes.end(), {out, out | 2, out});
+    }
+  }
+  writes.push_back(0);  // the release's lines low, after the last byte's 1
+  EXPECT_EQ(dump.values("data"), writes);
+  EXPECT_EQ(dump.values("data_in").size(), 24u);
+  // Nothing in the note can end the comment or start a record.
+  ASSERT_EQ(dump.comments.size(), 1u);
+  EXPECT_EQ(dump.comments[0].second, "wrong reply at exchange 2; ?end?#5");
 }
 
 TEST_F(TraceFixture, TheMeasuredDelayUnitGoesIntoTheHeader) {

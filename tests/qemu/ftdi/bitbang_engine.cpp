@@ -224,6 +224,11 @@ std::uint8_t BitBangEngine::outputs() const {
   return outputs_;
 }
 
+std::uint8_t BitBangEngine::driven() const {
+  std::lock_guard lock(mutex_);
+  return driven_;
+}
+
 void BitBangEngine::with_device(const std::function<void(const LinkDevice&)>& visit) const {
   std::lock_guard lock(mutex_);
   visit(device_);

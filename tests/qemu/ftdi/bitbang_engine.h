@@ -80,6 +80,8 @@ class BitBangEngine {
   BaudSetting baud() const;
   std::uint8_t bitmode() const;
   std::uint8_t outputs() const;
+  /// The levels the last byte clocked out drives (outputs and inputs alike).
+  std::uint8_t driven() const;
   /// Runs `visit` on the device under the lock (for reports).
   void with_device(const std::function<void(const LinkDevice&)>& visit) const;
 

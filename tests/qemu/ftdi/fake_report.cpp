@@ -48,6 +48,7 @@ void write_report(const std::string& path, const BitBangEngine& engine,
   out << "chip " << extras.chip << "\n"
       << "bitmode " << hex8(engine.bitmode()) << "\n"
       << "outputs " << hex8(engine.outputs()) << "\n"
+      << "pins " << hex8(engine.driven() & engine.outputs()) << "\n"
       << "latency_ms " << static_cast<unsigned>(engine.latency()) << "\n"
       << "baud " << static_cast<std::uint64_t>(baud.baud + 0.5) << "\n"
       << "baud_reference_hz " << static_cast<std::uint64_t>(baud.reference_hz) << "\n"
