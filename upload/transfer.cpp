@@ -77,7 +77,7 @@ struct Queued {
   std::snprintf(line, sizeof line,
                 "communication error at exchange %lld of %lld (%s): reply expected %d (0x%02X), "
                 "received %d (0x%02X)",
-                static_cast<long long>(exchange.step_index + 1), static_cast<long long>(size + 1),
+                static_cast<long long>(exchange.step_index) + 1, static_cast<long long>(size) + 1,
                 where, exchange.sequence_number, static_cast<unsigned>(exchange.sequence_number),
                 received, static_cast<unsigned>(received));
   run.link.note(line);

@@ -19,7 +19,7 @@ namespace lpt {
 class SaveFile final : public ByteFile {
  public:
   /// Bytes gathered before each write to the file.
-  static constexpr std::size_t kChunkBytes = 64 * 1024;
+  static constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
   /// Allocates the chunk; opens nothing. `guard` (copied; none: nothing is
   /// protected) keeps open() from writing a file it must not; `signals` (not

@@ -193,6 +193,7 @@ class LibftdiCalls final : public FtdiCalls {
   bool open_ = false;
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<int> raw_fd_{-1};
+  static_assert(std::atomic<int>::is_always_lock_free);
   unsigned raw_endpoint_ = 0;
 };
 

@@ -348,6 +348,7 @@ class FtdiPort : public PinPort {
   // Read and set by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<bool> raw_ready_{false};
   std::atomic<int> raw_writes_{0};
+  static_assert(std::atomic<bool>::is_always_lock_free);
   static_assert(std::atomic<int>::is_always_lock_free);
 };
 

@@ -432,6 +432,10 @@ class TracePort final : public Port {
   // writes them.
   std::atomic<std::int64_t> last_time_{0};
   std::atomic<std::uint8_t> data_{0};
+  // A 64-bit atomic is a lock on some 32-bit targets (armv6): a handler
+  // taking it could wait for ever on the thread it interrupted.
+  static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+  static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
   bool written_ = false;
   SignalActions actions_;
 
@@ -440,7 +444,9 @@ class TracePort final : public Port {
   std::atomic<std::size_t> committed_{0};
   std::atomic<std::size_t> flushed_{0};
   std::atomic<bool> draining_{false};
+  static_assert(std::atomic<int>::is_always_lock_free);
   static_assert(std::atomic<std::size_t>::is_always_lock_free);
+  static_assert(std::atomic<bool>::is_always_lock_free);
   std::size_t pending_ = 0;  // appended, maybe not yet committed
   char buffer_[kBufferSize];
 };
