@@ -211,6 +211,31 @@ TEST(Calibration, TheRunQueueWaitIsTheSecondNumberOfTheSchedstat) {
   }
 }
 
+TEST(Calibration, AClockIsSlowByTheTimeThePollsRanNotByTheWallClock) {
+  struct Case {
+    const char* what;
+    std::int64_t window_ns;
+    std::int64_t ran_ns;
+    bool slow;
+  } cases[] = {
+      {"250 ns a poll, ran all the window", 250'000, 250'000, true},
+      {"500 ns a poll by the wall, 150 ns as it ran beside a busy process", 500'000, 150'000,
+       false},
+      {"201 ns a poll as it ran", 400'000, 201'000, true},
+      {"no running time read: by the wall", 250'000, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedRunningTime running({0, 0, 0, 0}, {c.window_ns, c.ran_ns, 0, 0});
+    testing::FakeSignalChecks signals;
+    testing::SteppingMonotonicClock monotonic;
+    DelayUnit delay(signals, monotonic, &running);
+    testing::ListClock clock = polls_counted(998);
+    (void)delay.calibrate_delay(clock);
+    EXPECT_EQ(delay.calibration().slow_clock, c.slow);
+  }
+}
+
 TEST(Calibration, WithoutARunningTimeTheCountIsThePolls) {
   testing::ListClock clock = polls_counted(1234);
   DelayUnit delay;
