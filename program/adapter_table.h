@@ -42,8 +42,9 @@ struct AdapterOutput {
 };
 
 /// One adapter. `options` below is what the row's `parse` gave (a type of
-/// the adapter's own, held in the std::any).
-struct AdapterEntry {
+/// the adapter's own, held in the std::any). The fields stand in the order
+/// a row is read, not packed: a handful of rows, made once.
+struct AdapterEntry {  // NOLINT(clang-analyzer-optin.performance.Padding)
   /// Whether LPTSEND_PORT=`setting` names this adapter ("" names the
   /// default's).
   bool (*names)(std::string_view setting);
