@@ -145,7 +145,9 @@ const AdapterEntry kAdapters[] = {
           const auto& avr = std::any_cast<const AvrOptions&>(options);
           std::unique_ptr<ByteFile> save;
           if (!avr.save_path.empty()) {
-            save = std::make_unique<SaveFile>(avr.save_path, context.guard, context.signals);
+            save = std::make_unique<SaveFile>(avr.save_path, "the firmware's save file",
+                                              "LPTSEND_PORT=avr:...,save=" + avr.save_path,
+                                              context.guard, context.signals);
           }
           return std::unique_ptr<Port>(std::make_unique<AvrPort>(avr, setting, std::move(save)));
         },
@@ -176,7 +178,9 @@ const AdapterEntry kAdapters[] = {
           const auto& sim = std::any_cast<const SimOptions&>(options);
           std::unique_ptr<ByteFile> save;
           if (!sim.save_path.empty()) {
-            save = std::make_unique<SaveFile>(sim.save_path, context.guard, context.signals);
+            save = std::make_unique<SaveFile>(sim.save_path, "the simulated device's save file",
+                                              "LPTSEND_PORT=sim:...,save=" + sim.save_path,
+                                              context.guard, context.signals);
           }
           auto port = std::make_unique<SimulatedPort>(sim, setting, std::move(save));
           // The probe is not the link: its single lines break the link's
