@@ -285,25 +285,40 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   /// of the samples read back by as much as the chip can hold
   /// (packets_.ahead), and reads a packet of samples whenever no more may
   /// be written: the chip has the next packets to clock while the host
-  /// takes one. `samples` must not be `bytes`.
+  /// takes one. The writes are submitted without waiting for them, so that
+  /// the host's only wait is the read; each is waited for at the end.
+  /// `samples` must not be `bytes`.
   Status pipelined(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
     const std::size_t piece = packets_.payload;
+    tickets_.clear();
+    Status result;
     std::size_t written = 0;
-    for (std::size_t got = 0; got < size;) {
+    for (std::size_t got = 0; got < size && result.ok();) {
       while (written < size) {
         const std::size_t next = std::min(piece, size - written);
         if (written - got + next > packets_.ahead) break;
-        const int count = static_cast<int>(next);
-        if (calls_->write_data(bytes + written, count) != count) {
-          return ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
+        const int ticket = calls_->submit_write(bytes + written, static_cast<int>(next));
+        if (ticket < 0) {
+          result = ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
+          break;
         }
+        tickets_.push_back({ticket, static_cast<int>(next)});
         written += next;
       }
+      if (!result.ok()) break;
       const std::size_t take = std::min(piece, written - got);
-      if (Status failed = read_back(samples + got, take); !failed.ok()) return failed;
+      result = read_back(samples + got, take);
       got += take;
     }
-    return {};
+    // Every write submitted is waited for, a failure's too: its bytes are
+    // the caller's.
+    for (const Ticket& ticket : tickets_) {
+      if (calls_->write_done(ticket.id) != ticket.size && result.ok()) {
+        result = ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
+      }
+    }
+    tickets_.clear();
+    return result;
   }
 
   Status read_back(std::uint8_t* samples, std::size_t size) {
@@ -357,6 +372,12 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   // A stream's bytes and where each of its samples is.
   std::vector<std::uint8_t> stream_bytes_;
   std::vector<std::size_t> sample_at_;
+  // A stream's writes in flight.
+  struct Ticket {
+    int id;
+    int size;
+  };
+  std::vector<Ticket> tickets_;
   // Read and set by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<bool> raw_ready_{false};
   std::atomic<int> raw_writes_{0};

@@ -219,6 +219,38 @@ TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
     EXPECT_EQ(chip.stalls, 0) << "never more in flight than the FIFO holds";
     const std::vector<int>& writes = chip.writes;
     EXPECT_EQ(writes.size(), c.writes);
+    // A stream's packets are submitted without waiting, each waited for
+    // once; one exchange at a time stays on the synchronous calls.
+    EXPECT_EQ(chip.submits, c.window == 1 ? 0 : static_cast<int>(c.writes - 3));
+    EXPECT_EQ(chip.dones, chip.submits);
+  }
+}
+
+TEST_F(FtdiFixture, AStreamWhoseWriteFailsEndsWithTheDeviceNamedAndEveryWriteWaitedFor) {
+  // The submit refused, a write that ended wrong, a read that failed with
+  // writes still in flight.
+  for (const char* call : {"submit", "done", "read"}) {
+    SCOPED_TRACE(call);
+    chip = {};
+    received.bytes.clear();
+    device = std::make_unique<SimulatedDevice>(SimOptions{}, &received);
+    auto port = make("window=64");
+    ASSERT_TRUE(succeeded(port->open()));
+    std::vector<Waveform> stream;
+    for (int i = 0; i < 64; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
+    std::vector<std::uint8_t> samples(64 * Waveform::kMaxSamples);
+    chip.fail[call] = -4;
+    const Status failed = port->play_stream(stream, 1'000, samples);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().message.find(std::string(call) == "read" ? "reading the pins of"
+                                                                      : "writing the pins of"),
+              std::string::npos)
+        << failed.error().message;
+    EXPECT_NE(failed.error().message.find("LPT0001"), std::string::npos) << failed.error().message;
+    EXPECT_EQ(chip.dones, chip.submits) << "no write left in flight";
+    if (std::string(call) != "submit") {
+      EXPECT_GT(chip.submits, 1) << "several were in flight";
+    }
   }
 }
 
