@@ -175,7 +175,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     const int packet = calls_->max_packet_size();
     packets_ = packets_for(timing_, packet);
     ticks_ = options_.window > 1 ? stream_tick_range(packets_) : tick_range(packets_);
-    if (calls_->set_read_chunk(packet) < 0) {
+    const int read_size = options_.window > 1 ? static_cast<int>(packets_.stream_read) : packet;
+    if (calls_->set_read_chunk(read_size) < 0) {
       return ftdi_setup_failure("setting the read size of", device_, calls_->error_text());
     }
     if (calls_->set_latency_timer(kFtdiLatencyMs) < 0) {
@@ -296,7 +297,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     for (std::size_t got = 0; got < size && result.ok();) {
       while (written < size) {
         const std::size_t next = std::min(piece, size - written);
-        if (written - got + next > packets_.ahead) break;
+        if (written - got + next > packets_.stream_ahead) break;
         const int ticket = calls_->submit_write(bytes + written, static_cast<int>(next));
         if (ticket < 0) {
           result = ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
@@ -306,7 +307,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
         written += next;
       }
       if (!result.ok()) break;
-      const std::size_t take = std::min(piece, written - got);
+      const std::size_t take = std::min(packets_.chunk, written - got);
       result = read_back(samples + got, take);
       got += take;
     }

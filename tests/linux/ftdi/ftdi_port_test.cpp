@@ -223,6 +223,13 @@ TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
     // once; one exchange at a time stays on the synchronous calls.
     EXPECT_EQ(chip.submits, c.window == 1 ? 0 : static_cast<int>(c.writes - 3));
     EXPECT_EQ(chip.dones, chip.submits);
+    // Each read a packet one at a time; the chunk's packets in streams.
+    const int read_size = c.window == 1                ? chip.max_packet_size
+                          : c.type == FtdiChip::FT232R ? 128
+                                                       : 1024;
+    EXPECT_NE(
+        std::find(chip.log.begin(), chip.log.end(), "read chunk " + std::to_string(read_size)),
+        chip.log.end());
   }
 }
 
