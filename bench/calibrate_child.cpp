@@ -4,6 +4,10 @@
 //   polls     the clock polls counted in the window
 //   ips_count the count the delay unit is sized from (polls, or scaled)
 //   ran_ppm   the share of the window the program ran, in millionths
+//   scaled    1 when the count is the polls scaled up, 0 when it is the polls
+//   windows   windows measured (more than 1 after a pause)
+//   away_ppm  the share of the last window the program was away (stopped),
+//             in millionths
 // --plain calibrates without the running time: the count is the polls, as
 // before the scaling existed. Run pinned beside busy processes, it shows
 // what a shared processor does to the count.
@@ -45,7 +49,11 @@ int main(int argc, char** argv) {
     const lpt::Calibration& found = delay.calibration();
     const long long ran_ppm =
         found.window_ns > 0 ? found.ran_ns * 1'000'000 / found.window_ns : 1'000'000;
-    std::printf("polls=%d ips_count=%d ran_ppm=%lld\n", found.polls, ips_count, ran_ppm);
+    const long long away_ppm =
+        found.window_ns > 0 ? found.away_ns * 1'000'000 / found.window_ns : 0;
+    std::printf("polls=%d ips_count=%d ran_ppm=%lld scaled=%d windows=%d away_ppm=%lld\n",
+                found.polls, ips_count, ran_ppm, found.scaled ? 1 : 0, found.windows, away_ppm);
+    std::fflush(stdout);
   }
   return 0;
 }

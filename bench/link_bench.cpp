@@ -25,7 +25,7 @@ void delay_unit_vs_steps(benchmark::State& state, std::int32_t ips) {
   UploadRig rig("", 0, false);
   DelayUnit& delay = rig.delay;
   delay.set_ips_count(ips);
-  const std::int64_t steps = DelayUnit::steps_for(ips);
+  const std::int64_t steps = unit_steps(ips);
   // About as many steps per batch as the reference has.
   const std::int64_t batch =
       std::max<std::int64_t>(1, kReferenceSteps / std::max<std::int64_t>(1, steps));

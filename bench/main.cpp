@@ -25,6 +25,7 @@
 #include "bench/figures.h"
 #include "bench/process_figures.h"
 #include "bench/scratch_files.h"
+#include "bench/step_loop.h"
 #include "bench/timing.h"
 #include "bench/timing_figures.h"
 #include "link/delay.h"
@@ -115,7 +116,7 @@ int run_benchmarks(int argc, char** argv) {
   for (int i = 0; i < 20; ++i) counts.push_back(calibrate(*clock));
   const auto machine_ips = static_cast<std::int32_t>(counts.front());
   std::fprintf(stderr, "lptsend-bench: ips_count %d (%lld delay steps a unit)\n", machine_ips,
-               static_cast<long long>(DelayUnit::steps_for(machine_ips)));
+               static_cast<long long>(unit_steps(machine_ips)));
 
   ScratchDir scratch;
   const std::string transfer_path = scratch.random_file("random-1MiB.bin", 1 << 20);
@@ -125,7 +126,7 @@ int run_benchmarks(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::vector<Figure> figures;
-  const double steps = static_cast<double>(DelayUnit::steps_for(machine_ips));
+  const double steps = static_cast<double>(unit_steps(machine_ips));
   const double ratio1 = reporter.counter(kDelayUnitCase, "ratio");
   figures.push_back({"1 delay unit / (steps x step)",
                      format("%.4f (ips_count %d: %.0f steps, unit %.0f ns, step %.3f ns)", ratio1,

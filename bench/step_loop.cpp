@@ -1,12 +1,16 @@
 #include "bench/step_loop.h"
 
+#include "link/delay.h"
+
 namespace lpt::bench {
 
-// Kept out of line, in its own file, so that it compiles to the same loop as
-// DelayUnit::delay_unit and is never specialised for a constant limit.
-[[gnu::noinline]] void run_delay_steps(float limit) {
-  volatile float counter = 0.0f;
-  while (counter <= limit) counter = counter + 1.0f;
+void run_delay_steps(float limit) { (void)DelayUnit::run_steps(limit); }
+
+std::int64_t unit_steps(std::int32_t ips_count) {
+  DelayUnit delay;
+  delay.set_ips_count(ips_count);
+  delay.delay_unit();
+  return static_cast<std::int64_t>(delay.steps_spent());
 }
 
 }  // namespace lpt::bench

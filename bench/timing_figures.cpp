@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/child_process.h"
@@ -74,31 +76,122 @@ int processors() {
   return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
 }
 
-/// The ips_count of each calibration of a run of the helper, pinned to
-/// `cpu` (-1: anywhere), plain or scaled.
-std::vector<double> counts(const TimingFigureSetup& setup, int cpu, bool plain) {
-  std::vector<std::string> argv;
-  if (cpu >= 0) argv = {"taskset", "-c", std::to_string(cpu)};
-  argv.push_back(setup.calibrate_helper);
-  argv.push_back(std::to_string(kCalibrations));
-  if (plain) argv.emplace_back("--plain");
-  const ProcessRun run = run_process(argv);
-  std::vector<double> found;
+/// One calibration as the helper reports it.
+struct Window {
+  double polls = 0;  // the plain count
+  double count = 0;  // ips_count: the polls, or scaled
+  bool scaled = false;
+  int windows = 0;
+};
+
+std::vector<Window> windows_in(const std::string& output) {
+  std::vector<Window> found;
   std::size_t start = 0;
-  while (start < run.output.size()) {
-    const std::size_t end = std::min(run.output.find('\n', start), run.output.size());
-    const auto fields = parse_fields(run.output.substr(start, end - start));
-    if (auto count = fields.find("ips_count"); count != fields.end()) {
-      found.push_back(static_cast<double>(count->second));
-    }
+  while (start < output.size()) {
+    const std::size_t end = std::min(output.find('\n', start), output.size());
+    const auto fields = parse_fields(output.substr(start, end - start));
     start = end + 1;
+    if (!fields.count("ips_count") || !fields.count("polls")) continue;
+    Window window;
+    window.polls = static_cast<double>(fields.at("polls"));
+    window.count = static_cast<double>(fields.at("ips_count"));
+    window.scaled = fields.count("scaled") && fields.at("scaled") != 0;
+    window.windows = fields.count("windows") ? static_cast<int>(fields.at("windows")) : 0;
+    found.push_back(window);
   }
   return found;
 }
 
-double ratio_of_medians(const std::vector<double>& over, const std::vector<double>& under) {
-  return over.empty() || under.empty() ? 0.0 : median(over) / median(under);
+/// One calibration in a run of the helper of its own, pinned to `cpu`
+/// (-1: anywhere).
+Window calibration(const TimingFigureSetup& setup, int cpu) {
+  std::vector<std::string> argv;
+  if (cpu >= 0) argv = {"taskset", "-c", std::to_string(cpu)};
+  argv.push_back(setup.calibrate_helper);
+  argv.emplace_back("1");
+  const std::vector<Window> found = windows_in(run_process(argv).output);
+  return found.empty() ? Window{} : found.front();
 }
+
+/// One calibration of the helper pinned to `cpu`, stopped (SIGSTOP) 80 ms
+/// into its window and continued `stop_us` later, as a suspended laptop or
+/// virtual machine would.
+Window stopped_calibration(const TimingFigureSetup& setup, int cpu, useconds_t stop_us) {
+  int output[2];
+  if (::pipe(output) != 0) return {};
+  const pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    (void)::dup2(output[1], STDOUT_FILENO);
+    (void)::close(output[0]);
+    (void)::close(output[1]);
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(static_cast<std::size_t>(cpu), &only);
+    (void)::sched_setaffinity(0, sizeof only, &only);
+    ::execl(setup.calibrate_helper.c_str(), setup.calibrate_helper.c_str(), "1",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  (void)::close(output[1]);
+  ::usleep(80'000);
+  (void)::kill(child, SIGSTOP);
+  ::usleep(stop_us);
+  (void)::kill(child, SIGCONT);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  (void)::close(output[0]);
+  (void)::waitpid(child, nullptr, 0);
+  const std::vector<Window> found = windows_in(text);
+  return found.empty() ? Window{} : found.front();
+}
+
+std::vector<double> counts_of(const std::vector<Window>& windows, bool plain) {
+  std::vector<double> counts;
+  for (const Window& window : windows) counts.push_back(plain ? window.polls : window.count);
+  return counts;
+}
+
+/// Calibrations alone and under a load, taken in turn (alone, loaded,
+/// alone, ...), so that the machine's drift meets both alike.
+struct Rounds {
+  std::vector<Window> alone, loaded;
+
+  /// Median loaded over median alone, of the counts or the plain polls.
+  double ratio(bool plain) const {
+    const double under = median(counts_of(alone, plain));
+    return under > 0 ? median(counts_of(loaded, plain)) / under : 0.0;
+  }
+  /// The lowest and highest ratio of one round's pair.
+  std::pair<double, double> spread() const {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < alone.size() && i < loaded.size(); ++i) {
+      if (alone[i].count > 0) ratios.push_back(loaded[i].count / alone[i].count);
+    }
+    if (ratios.empty()) return {0.0, 0.0};
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    return {*low, *high};
+  }
+};
+
+Rounds interleaved(const TimingFigureSetup& setup, int cpu, int busy, int busy_cpu) {
+  Rounds rounds;
+  for (int round = 0; round < kCalibrations; ++round) {
+    rounds.alone.push_back(calibration(setup, cpu));
+    const BusyLoops load(busy, busy_cpu);
+    rounds.loaded.push_back(calibration(setup, cpu));
+  }
+  return rounds;
+}
+
+bool within_budget(double ratio) { return ratio >= 1 - kBudget && ratio <= 1 + kBudget; }
 
 /// The set-up-to-clock-high gaps of a trace's exchanges, in nanoseconds:
 /// each is one delay unit and what the program adds around a port write.
@@ -135,48 +228,61 @@ std::vector<double> unit_gaps(const std::string& trace_path) {
 void add_timing_figures(ScratchDir& scratch, const TimingFigureSetup& setup,
                         std::vector<Figure>& figures) {
   const int cpu = a_processor();
-  std::fprintf(stderr, "lptsend-bench: calibrations pinned to processor %d, idle and busy...\n",
+  std::fprintf(stderr,
+               "lptsend-bench: calibrations pinned to processor %d, idle and busy in turn...\n",
                cpu);
-  const std::vector<double> idle_plain = counts(setup, cpu, true);
-  const std::vector<double> idle_scaled = counts(setup, cpu, false);
-  std::vector<double> busy_plain, busy_scaled;
-  {
-    const BusyLoops one(1, cpu);
-    busy_plain = counts(setup, cpu, true);
-    busy_scaled = counts(setup, cpu, false);
-  }
-  const double before = ratio_of_medians(busy_plain, idle_plain);
-  const double after = ratio_of_medians(busy_scaled, idle_scaled);
-  figures.push_back({"8a calibration beside one busy process, same processor",
-                     format("x%.3f of idle (plain, as before the scaling: x%.3f)", after, before),
-                     "within 10 %", verdict_of(after >= 1 - kBudget && after <= 1 + kBudget)});
+  const Rounds beside_one = interleaved(setup, cpu, 1, cpu);
+  const double after = beside_one.ratio(false);
+  const auto [one_low, one_high] = beside_one.spread();
+  figures.push_back(
+      {"8a calibration beside one busy process, same processor",
+       format("x%.3f of idle (rounds x%.3f to x%.3f; plain, as before the scaling: x%.3f)", after,
+              one_low, one_high, beside_one.ratio(true)),
+       "within 10 %", verdict_of(within_budget(after))});
 
   const int all = processors();
-  std::vector<double> loaded;
-  const std::vector<double> idle_anywhere = counts(setup, -1, false);
-  std::vector<double> loaded_plain;
-  {
-    const BusyLoops every(all, -1);
-    loaded = counts(setup, -1, false);
-    loaded_plain = counts(setup, -1, true);
-  }
-  const double crowded = ratio_of_medians(loaded, idle_anywhere);
-  const double crowded_before = ratio_of_medians(loaded_plain, idle_anywhere);
-  figures.push_back(
-      {"8b calibration among as many busy processes as processors",
-       format("x%.3f of idle with %d busy (plain: x%.3f)", crowded, all, crowded_before),
-       "within 10 %", verdict_of(crowded >= 1 - kBudget && crowded <= 1 + kBudget)});
+  const Rounds crowded = interleaved(setup, -1, all, -1);
+  const double among = crowded.ratio(false);
+  const auto [all_low, all_high] = crowded.spread();
+  figures.push_back({"8b calibration among as many busy processes as processors",
+                     format("x%.3f of idle with %d busy (rounds x%.3f to x%.3f; plain: x%.3f)",
+                            among, all, all_low, all_high, crowded.ratio(true)),
+                     "within 10 %", verdict_of(within_budget(among))});
 
+  // The idle calibrations of 8a and 8b: each window's count beside its own
+  // polls, so that only the correction can set them apart.
+  std::vector<Window> idle = beside_one.alone;
+  idle.insert(idle.end(), crowded.alone.begin(), crowded.alone.end());
+  const std::vector<double> idle_plain = counts_of(idle, true);
+  const std::vector<double> idle_scaled = counts_of(idle, false);
+  const auto fired =
+      std::count_if(idle.begin(), idle.end(), [](const Window& w) { return w.scaled; });
   const auto [low, high] = std::minmax_element(idle_plain.begin(), idle_plain.end());
-  const double moved = idle_scaled.empty() || idle_plain.empty()
-                           ? 1e300
-                           : std::abs(median(idle_scaled) - median(idle_plain));
+  const double moved = std::abs(median(idle_scaled) - median(idle_plain));
   const double spread = idle_plain.empty() ? 0.0 : *high - *low;
   figures.push_back({"8c idle calibration, scaled against plain",
-                     format("medians %.0f and %.0f: %.0f apart, the plain runs' spread %.0f",
-                            idle_scaled.empty() ? 0.0 : median(idle_scaled),
-                            idle_plain.empty() ? 0.0 : median(idle_plain), moved, spread),
-                     "within the spread", verdict_of(moved <= spread)});
+                     format("corrected in %zu of %zu idle runs; medians %.0f and %.0f: %.0f apart, "
+                            "the plain runs' spread %.0f",
+                            static_cast<std::size_t>(fired), idle.size(), median(idle_scaled),
+                            median(idle_plain), moved, spread),
+                     "within the spread", verdict_of(!idle.empty() && moved <= spread)});
+
+  // Stops against idle runs taken in turn with them.
+  constexpr int kStops = 3;
+  std::vector<Window> stopped, beside_stops;
+  int fewest_windows = 1 << 20;
+  for (int i = 0; i < kStops; ++i) {
+    beside_stops.push_back(calibration(setup, cpu));
+    stopped.push_back(stopped_calibration(setup, cpu, 1'000'000));
+    fewest_windows = std::min(fewest_windows, stopped.back().windows);
+  }
+  const double idle_count = median(counts_of(beside_stops, false));
+  const double stop_ratio = idle_count > 0 ? median(counts_of(stopped, false)) / idle_count : 0.0;
+  figures.push_back({"8e calibration stopped 1 s (SIGSTOP, SIGCONT)",
+                     format("x%.3f of idle, measured again (at least %d windows each)", stop_ratio,
+                            fewest_windows),
+                     "within 10 %, measured again",
+                     verdict_of(within_budget(stop_ratio) && fewest_windows >= 2)});
 
   const std::string file = scratch.random_file("unit-4KiB.bin", 4096);
   const std::string trace = scratch.path() + "/unit.vcd";

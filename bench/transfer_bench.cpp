@@ -25,8 +25,8 @@ void transfer_loop(benchmark::State& state, std::int32_t machine_ips, const std:
     return;
   }
   const double exchanges = static_cast<double>(status.st_size) + 1.0;
-  const double machine_steps = static_cast<double>(DelayUnit::steps_for(machine_ips));
-  const double zero_steps = static_cast<double>(DelayUnit::steps_for(0));
+  const double machine_steps = static_cast<double>(unit_steps(machine_ips));
+  const double zero_steps = static_cast<double>(unit_steps(0));
   std::vector<double> byte_ns, step_ns, units_per_byte, busy_ns, other_ns, share;
   for (auto _ : state) {
     UploadRig rig(path, 0, false);

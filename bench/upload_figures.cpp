@@ -97,27 +97,35 @@ void add_upload_figures(ScratchDir& scratch, const ProcessFigureSetup& setup,
                         std::vector<Figure>& figures) {
   const std::int64_t largest = setup.largest_file;
   const std::int64_t middle = 64 * kMiB;
-  // The 1 MiB run is short: repeated, its median taken.
-  constexpr int kSmallRepeats = 3;
+  // The sizes taken in turn (1 MiB, 64 MiB, 1 MiB, 64 MiB, 1 MiB, the
+  // largest, 1 MiB), so that the machine's drift meets them alike and one
+  // slow run of any cannot move a median far.
+  constexpr int kMiddleRepeats = 2;
 
   std::vector<Upload> runs;
   runs.push_back(upload(scratch, setup, kKiB));
   const Upload tiny = runs.back();
-  std::vector<double> small_ns, small_cost;
-  for (int i = 0; i < kSmallRepeats; ++i) {
+  std::vector<double> small_ns, small_cost, mid_ns, mid_cost;
+  auto small_run = [&] {
     runs.push_back(upload(scratch, setup, kMiB));
     small_ns.push_back(ns_per_byte(runs.back()));
     small_cost.push_back(relative_cost(runs.back()));
+  };
+  for (int i = 0; i < kMiddleRepeats; ++i) {
+    small_run();
+    runs.push_back(upload(scratch, setup, middle));
+    mid_ns.push_back(ns_per_byte(runs.back()));
+    mid_cost.push_back(relative_cost(runs.back()));
   }
+  small_run();
   const Upload small = runs.back();
-  const Upload mid = upload(scratch, setup, middle);
-  runs.push_back(mid);
   std::fprintf(stderr, "lptsend-bench: uploading %s at ips_count 0...\n",
                size_text(largest).c_str());
   const std::int64_t started = wall_ns();
   const Upload large = upload(scratch, setup, largest);
   const double large_seconds = static_cast<double>(wall_ns() - started) * 1e-9;
   runs.push_back(large);
+  small_run();
 
   for (const Upload& run : runs) {
     if (!run.ran) {
@@ -155,14 +163,17 @@ void add_upload_figures(ScratchDir& scratch, const ProcessFigureSetup& setup,
   // Figure 6: time per byte as the file grows, each size as a multiple of
   // the reference exchange timed beside it; and N + 1 exchanges each.
   const double base = median(small_cost);
-  const double mid_ratio = relative_cost(mid) / base;
+  const double mid_ratio = median(mid_cost) / base;
   const double large_ratio = relative_cost(large) / base;
+  const auto [small_low, small_high] = std::minmax_element(small_cost.begin(), small_cost.end());
   const bool flat = std::abs(mid_ratio - 1.0) <= 0.10 && std::abs(large_ratio - 1.0) <= 0.10;
-  figures.push_back({"6a a byte 1 MiB / 64 MiB / " + size_text(largest),
-                     format("x%.3f / x%.3f of 1 MiB (%.0f / %.0f / %.0f ns; %s took %.0f s)",
-                            mid_ratio, large_ratio, median(small_ns), ns_per_byte(mid),
-                            ns_per_byte(large), size_text(largest).c_str(), large_seconds),
-                     "within 10 %", verdict_of(flat)});
+  figures.push_back(
+      {"6a a byte 1 MiB / 64 MiB / " + size_text(largest),
+       format("x%.3f / x%.3f of 1 MiB (1 MiB runs x%.3f to x%.3f of their median; %.0f / %.0f / "
+              "%.0f ns; %s took %.0f s)",
+              mid_ratio, large_ratio, *small_low / base, *small_high / base, median(small_ns),
+              median(mid_ns), ns_per_byte(large), size_text(largest).c_str(), large_seconds),
+       "within 10 %", verdict_of(flat)});
   // Figure 4a's counts already hold every run to 24 (N + 1) writes; what
   // this adds is that the largest run goes past 16,777,216.
   figures.push_back(

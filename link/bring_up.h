@@ -11,14 +11,22 @@
 
 namespace lpt {
 
-/// What the calibration has to show.
+/// What the calibration has to show: the count, and the lines that may
+/// stand under it, in this order.
 struct CalibrationShown {
   std::int32_t ips_count = 0;
+  /// A unit of a length the user set: that length and the unit as timed,
+  /// nanoseconds; 0 otherwise.
+  std::int64_t set_unit_ns = 0;
+  std::int64_t set_unit_timed_ns = 0;
   /// When a slow clock made the delay unit short (the units follow the
   /// steps, not a set length): one clock poll and one delay unit as
   /// measured, nanoseconds; 0 otherwise.
   std::int64_t slow_poll_ns = 0;
   std::int64_t short_unit_ns = 0;
+  /// When the count line's number wrapped (DelayUnit::count_wraps): the
+  /// delay unit as timed, nanoseconds; 0 otherwise.
+  std::int64_t wrapped_unit_ns = 0;
 };
 
 /// What the bring-up tells its caller, in this order: starting,
@@ -55,10 +63,5 @@ enum class BringUpOutcome {
 /// 0x80, at most eight times. Tells `steps` each step as it goes. Ends the
 /// run (RunEnded) when the port fails or a signal check ends it.
 BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUpSteps& steps);
-
-/// The pause of each attempt: a double-precision counter run from 0 while it
-/// is at most ips_count x 2 (a wrapping 32-bit product): 2 x ips_count + 1
-/// steps. Returns the steps taken.
-std::int64_t attempt_pause(std::int32_t ips_count);
 
 }  // namespace lpt

@@ -11,6 +11,7 @@ namespace {
 constexpr float kMeasurementWindow = 0.2f;
 constexpr double kDelayDivisor = 1500.0;
 constexpr std::int32_t kDisplayFactor = 7;
+constexpr std::int32_t kPauseFactor = 2;
 /// What a unit_ns() without a measurement times: enough units for a
 /// millisecond at the shortest units, few enough not to be noticed.
 constexpr std::int64_t kShortestTimedNs = 1'000'000;
@@ -24,9 +25,14 @@ float DelayUnit::limit_for(std::int32_t ips_count) {
   return static_cast<float>(static_cast<double>(ips_count) / kDelayDivisor);
 }
 
-std::int64_t DelayUnit::steps_for(std::int32_t ips_count) {
-  const float limit = limit_for(ips_count);
-  return limit < 0.0f ? 0 : static_cast<std::int64_t>(std::floor(limit)) + 1;
+// Out of line, so that the units and the benchmarks' reference run the same
+// machine code, never one specialised for a constant limit.
+[[gnu::noinline]] std::int64_t DelayUnit::run_steps(float limit) {
+  // volatile: every step is a real load, add and store that the compiler may
+  // neither remove nor merge.
+  volatile float counter = 0.0f;
+  while (counter <= limit) counter = counter + 1.0f;
+  return static_cast<std::int64_t>(counter);  // one per step, from 0
 }
 
 std::int32_t DelayUnit::displayed_count(std::int32_t ips_count) {
@@ -34,10 +40,29 @@ std::int32_t DelayUnit::displayed_count(std::int32_t ips_count) {
                                    static_cast<std::uint32_t>(kDisplayFactor));
 }
 
-std::int32_t DelayUnit::calibrate_delay(Clock& clock) {
+bool DelayUnit::count_wraps(std::int32_t ips_count) {
+  return displayed_count(ips_count) != std::int64_t{ips_count} * kDisplayFactor;
+}
+
+std::int64_t attempt_pause(std::int32_t ips_count) {
+  // double: the limit and the counter are compared as the wide values they
+  // are, so a count past 2^24 still gives every step.
+  const double limit = static_cast<double>(static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(ips_count) * static_cast<std::uint32_t>(kPauseFactor)));
+  // volatile: the steps are the pause; the compiler must run every one.
+  volatile double counter = 0.0;
+  while (counter <= limit) counter = counter + 1.0;
+  return static_cast<std::int64_t>(counter);  // one per step, from 0
+}
+
+void DelayUnit::spend_attempt_pause() {
+  pause_steps_spent_ += static_cast<std::uint64_t>(attempt_pause(ips_count_));
+}
+
+Calibration DelayUnit::measure_window(Clock& clock) {
   const RunningTime::Reading before =
       running_ != nullptr ? running_->now() : RunningTime::Reading{};
-  const std::int32_t count_before = ips_count_;
+  std::int32_t polls = 0;
   const float start = clock.clock_seconds();
   const float end_time =
       static_cast<float>(static_cast<double>(start) + static_cast<double>(kMeasurementWindow));
@@ -48,31 +73,45 @@ std::int32_t DelayUnit::calibrate_delay(Clock& clock) {
     const double on_start_day = reading < start ? static_cast<double>(reading) + kSecondsPerDay
                                                 : static_cast<double>(reading);
     if (!(on_start_day < static_cast<double>(end_time))) break;
-    ips_count_ = wrapping_add(ips_count_, 1);
+    polls = wrapping_add(polls, 1);
   }
-  calibration_ = Calibration{};
-  calibration_.polls = wrapping_add(ips_count_, -count_before);
+  Calibration window;
+  window.polls = polls;
   if (running_ != nullptr) {
     const RunningTime::Reading after = running_->now();
-    calibration_.window_ns = after.wall_ns - before.wall_ns;
-    calibration_.ran_ns = ran_between(before, after);
+    window.window_ns = after.wall_ns - before.wall_ns;
+    window.ran_ns = ran_between(before, after);
+    window.away_ns = away_between(before, after);
+    window.continued = after.continues != before.continues;
     // Every poll that counted and the one that ended the window.
-    calibration_.poll_ns =
-        calibration_.window_ns / (static_cast<std::int64_t>(calibration_.polls) + 2);
-    calibration_.slow_clock = calibration_.poll_ns > kSlowPollNs;
-    const std::int32_t corrected = corrected_count(calibration_);
-    calibration_.scaled = corrected != calibration_.polls;
-    if (calibration_.scaled) ips_count_ = wrapping_add(count_before, corrected);
+    window.poll_ns = window.window_ns / (static_cast<std::int64_t>(window.polls) + 2);
+    window.slow_clock = window.poll_ns > kSlowPollNs;
   }
-  check_point();
+  return window;
+}
+
+std::int32_t DelayUnit::calibrate_delay(Clock& clock) {
+  for (int window = 1;; ++window) {
+    calibration_ = measure_window(clock);
+    calibration_.windows = window;
+    check_point();
+    calibration_.paused =
+        calibration_.continued || static_cast<double>(calibration_.away_ns) >
+                                      kAwayTooLong * static_cast<double>(calibration_.window_ns);
+    if (!calibration_.paused || window > kPauseRetries) break;
+  }
+  const std::int32_t corrected = corrected_count(calibration_);
+  calibration_.scaled = corrected != calibration_.polls;
+  ips_count_ = wrapping_add(ips_count_, corrected);
   return ips_count_;
 }
 
 std::int32_t DelayUnit::corrected_count(const Calibration& calibration) {
-  const bool measured = calibration.window_ns > 0 && calibration.ran_ns > 0;
-  const double share = measured ? static_cast<double>(calibration.ran_ns) /
-                                      static_cast<double>(calibration.window_ns)
-                                : 1.0;
+  // The time away is not time the program could have run.
+  const std::int64_t could_run = calibration.window_ns - calibration.away_ns;
+  const bool measured = could_run > 0 && calibration.ran_ns > 0;
+  const double share =
+      measured ? static_cast<double>(calibration.ran_ns) / static_cast<double>(could_run) : 1.0;
   if (share >= kRanEnough || calibration.polls <= 0) return calibration.polls;
   const double scaled = std::nearbyint(static_cast<double>(calibration.polls) / share);
   return scaled >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(scaled);
@@ -96,11 +135,7 @@ void DelayUnit::delay_unit(Stops stops) {
     }
     return;
   }
-  const float limit = limit_for(ips_count_);
-  // volatile: every step is a real load, add and store that the compiler may
-  // neither remove nor merge.
-  volatile float counter = 0.0f;
-  while (counter <= limit) counter = counter + 1.0f;
+  steps_spent_ += static_cast<std::uint64_t>(run_steps(limit_for(ips_count_)));
 }
 
 std::int64_t DelayUnit::spend_units(std::int64_t count) {

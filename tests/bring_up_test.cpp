@@ -149,6 +149,48 @@ TEST(AttemptPause, RunsTwiceTheCountPlusOneSteps) {
   EXPECT_EQ(attempt_pause(1 << 30), 0);
 }
 
+/// The steps of the attempt pauses spent so far, as each step of the
+/// bring-up is told.
+class PauseSteps final : public BringUpSteps {
+ public:
+  explicit PauseSteps(const DelayUnit& delay) : delay_(delay) {}
+  void starting() override {}
+  void calibrating() override {}
+  void calibrated(const CalibrationShown&) override {}
+  void handshaking() override {}
+  void attempt_starting(int) override { at_start.push_back(delay_.pause_steps_spent()); }
+  bool abort_wanted() override {
+    at_question.push_back(delay_.pause_steps_spent());
+    return false;
+  }
+  std::vector<std::uint64_t> at_start, at_question;
+
+ private:
+  const DelayUnit& delay_;
+};
+
+TEST(BringUp, EveryAttemptSpendsItsPauseAfterThePulseBeforeTheQuestion) {
+  struct Case {
+    std::int32_t ips_count;
+    std::uint64_t pause_steps;  // 2 x ips_count + 1
+  } cases[] = {{0, 1}, {3000, 6001}, {250000, 500001}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ips_count);
+    AnsweringPort device({0x00, 0x00, 0x80});
+    Rig rig(device.port);
+    rig.delay.set_ips_count(c.ips_count);  // the rig's calibration adds no polls
+    PauseSteps steps(rig.delay);
+    EXPECT_EQ(bring_up_link(rig.link, rig.delay, rig.clock, steps), BringUpOutcome::Linked);
+    ASSERT_EQ(steps.at_start.size(), 3u);
+    ASSERT_EQ(steps.at_question.size(), 3u);
+    for (std::size_t attempt = 0; attempt < 3; ++attempt) {
+      EXPECT_EQ(steps.at_question[attempt] - steps.at_start[attempt], c.pause_steps)
+          << "attempt " << attempt + 1;
+    }
+    EXPECT_EQ(rig.delay.pause_steps_spent(), 3 * c.pause_steps) << "none outside the attempts";
+  }
+}
+
 TEST(BringUp, SpendsThreeDelayUnitsPerPulseAndTwentySevenPerExchange) {
   AnsweringPort device({0x00, 0x80});
   Rig rig(device.port);

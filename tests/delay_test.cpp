@@ -9,7 +9,7 @@
 namespace lpt {
 namespace {
 
-TEST(DelayUnit, StepsFollowTheSinglePrecisionLimit) {
+TEST(DelayUnit, EachUnitRunsTheStepsOfTheSinglePrecisionLimit) {
   struct Case {
     std::int32_t ips_count;
     std::int64_t steps;
@@ -23,11 +23,17 @@ TEST(DelayUnit, StepsFollowTheSinglePrecisionLimit) {
       // The quotient rounds up to the next whole number in single precision.
       {24577499, 16386},
       {24577498, 16385},
+      // The largest count: 1431655.76 is stored as 1431655.75.
+      {2147483647, 1431656},
       // Only a wrapped count can be negative: the loop does not run.
       {-1500, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DelayUnit::steps_for(c.ips_count), c.steps) << c.ips_count;
+    DelayUnit delay;
+    delay.set_ips_count(c.ips_count);
+    delay.delay_unit();
+    delay.delay_unit();
+    EXPECT_EQ(delay.steps_spent(), 2 * static_cast<std::uint64_t>(c.steps)) << c.ips_count;
   }
 }
 
@@ -35,14 +41,19 @@ TEST(DelayUnit, CountLineShowsSevenTimesTheCountWrapping) {
   struct Case {
     std::int32_t ips_count;
     std::int32_t shown;
+    bool wraps;
   } cases[] = {
-      {0, 0},
-      {2000, 14000},
-      {306783378, 2147483646},
-      {306783379, -2147483643},  // the product wraps and turns negative
+      {0, 0, false},
+      {2000, 14000, false},
+      {306783378, 2147483646, false},
+      {306783379, -2147483643, true},  // the product wraps and turns negative
+      {613566757, 3, true},            // wrapped all the way round: small, positive, wrong
+      {-1, -7, false},
+      {-306783379, 2147483643, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DelayUnit::displayed_count(c.ips_count), c.shown) << c.ips_count;
+    EXPECT_EQ(DelayUnit::count_wraps(c.ips_count), c.wraps) << c.ips_count;
   }
 }
 

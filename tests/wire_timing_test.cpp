@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,47 +23,77 @@
 namespace lpt {
 namespace {
 
-/// Two readings a test chose: the first at the window's start, the second
-/// (and any later) at its end.
+/// Readings a test chose, in order: the start and the end of each window;
+/// once they are used up, the last again.
 class ScriptedRunningTime final : public RunningTime {
  public:
-  ScriptedRunningTime(Reading start, Reading end) : start_(start), end_(end) {}
-  Reading now() override { return readings_++ == 0 ? start_ : end_; }
+  ScriptedRunningTime(Reading start, Reading end) : readings_{start, end} {}
+  explicit ScriptedRunningTime(std::vector<Reading> readings) : readings_(std::move(readings)) {}
+  Reading now() override {
+    const Reading reading = readings_[std::min(taken_, readings_.size() - 1)];
+    ++taken_;
+    return reading;
+  }
 
  private:
-  Reading start_, end_;
-  int readings_ = 0;
+  std::vector<Reading> readings_;
+  std::size_t taken_ = 0;
 };
 
-/// A clock whose calibration window counts exactly `polls` polls.
-testing::ListClock polls_counted(int polls) {
-  std::vector<float> readings(static_cast<std::size_t>(polls) + 1, 100.0f);
-  readings.push_back(101.0f);
+/// A clock whose calibration windows count exactly `polls` polls each, one
+/// window after the other.
+testing::ListClock polls_counted(std::vector<int> polls) {
+  std::vector<float> readings;
+  float start = 100.0f;
+  for (const int window : polls) {
+    readings.insert(readings.end(), static_cast<std::size_t>(window) + 1, start);
+    readings.push_back(start + 1.0f);
+    start += 2.0f;
+  }
   return testing::ListClock(readings);
 }
+testing::ListClock polls_counted(int polls) { return polls_counted(std::vector<int>{polls}); }
 
 TEST(Calibration, AWindowTheProgramRanTooLittleOfCountsWhatItWouldHaveAlone) {
-  // 100000 polls in 10 ms: 100 ns a poll, as a vDSO clock reads.
+  // 100000 polls in 10 ms: 100 ns a poll, as a vDSO clock reads. The steal
+  // is counted in steps of 0.5 ms, as /proc/stat counts it in ticks.
   constexpr std::int64_t kWindow = 10'000'000;
+  constexpr std::int64_t kStep = 500'000;
+  constexpr std::int64_t kUnknown = -1;
   struct Case {
     const char* what;
-    std::int64_t ran, stolen;  // in the window
+    std::int64_t ran, stolen, waited;  // in the window
     int start_processor, end_processor;
     std::int32_t ips_count;
     bool scaled;
   } cases[] = {
-      {"alone", kWindow, 0, 0, 0, 100000, false},
-      {"alone but for a little", kWindow * 95 / 100, 0, 0, 0, 100000, false},
-      {"beside one busy process", kWindow / 2, 0, 1, 1, 200000, true},
-      {"beside two", kWindow / 3, 0, 2, 2, 300000, true},
-      {"its processor stolen half the time", kWindow, kWindow / 2, 3, 3, 200000, true},
-      {"moved to another processor: its steal is not compared", kWindow, kWindow / 2, 3, 4, 100000,
+      {"alone", kWindow, 0, 0, 0, 0, 100000, false},
+      {"alone but for a little", kWindow * 95 / 100, 0, kUnknown, 0, 0, 100000, false},
+      {"beside one busy process", kWindow / 2, 0, kWindow / 2, 1, 1, 200000, true},
+      {"beside one, its waits unknown", kWindow / 2, 0, kUnknown, 1, 1, 200000, true},
+      {"beside two", kWindow / 3, 0, kWindow * 2 / 3, 2, 2, 300000, true},
+      {"stolen half the time, counted in its own time", kWindow, kWindow / 2 + kStep, 0, 3, 3,
+       200000, true},
+      {"moved to another processor: its steal is not compared", kWindow, kWindow / 2, 0, 3, 4,
+       100000, false},
+      // The kernel leaves the steal out of the thread's time already: it must
+      // not be taken off a second time.
+      {"stolen 8 %, left out of its time", kWindow * 92 / 100, kWindow * 8 / 100, 0, 5, 5, 100000,
        false},
+      {"stolen 8 %, left out, read a step high", kWindow * 92 / 100, kWindow * 8 / 100 + kStep, 0,
+       5, 5, 100000, false},
+      {"stolen 8 %, left out, beside a busy process", kWindow * 46 / 100, kWindow * 8 / 100,
+       kWindow * 46 / 100, 6, 6, 217391, true},
+      {"stolen 40 %, half left out and half counted", kWindow * 80 / 100,
+       kWindow * 40 / 100 + kStep, 0, 7, 7, 166667, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedRunningTime running({0, 0, 5'000'000'000, c.start_processor},
-                                {kWindow, c.ran, 5'000'000'000 + c.stolen, c.end_processor});
+    const std::int64_t waited_before = c.waited == kUnknown ? kUnknown : 7'000'000;
+    const std::int64_t waited_after = c.waited == kUnknown ? kUnknown : 7'000'000 + c.waited;
+    ScriptedRunningTime running(
+        {0, 0, 5'000'000'000, c.start_processor, kStep, waited_before, 0},
+        {kWindow, c.ran, 5'000'000'000 + c.stolen, c.end_processor, kStep, waited_after, 0});
     testing::FakeSignalChecks signals;
     testing::SteppingMonotonicClock monotonic;
     DelayUnit delay(signals, monotonic, &running);
@@ -71,7 +102,75 @@ TEST(Calibration, AWindowTheProgramRanTooLittleOfCountsWhatItWouldHaveAlone) {
     EXPECT_EQ(delay.calibration().polls, 100000);
     EXPECT_EQ(delay.calibration().scaled, c.scaled);
     EXPECT_EQ(delay.calibration().window_ns, kWindow);
+    EXPECT_EQ(delay.calibration().windows, 1) << "no pause: one window";
     EXPECT_FALSE(delay.calibration().slow_clock) << "100 ns a poll is no slow clock";
+  }
+}
+
+TEST(Calibration, AWindowWithAPauseInItIsMeasuredAgainAtMostThreeTimes) {
+  // Each window 10 ms of polls at 100 ns; a pause stretches the window's
+  // wall time, not the polls the program counted while it ran.
+  constexpr std::int64_t kWindow = 10'000'000;
+  struct Window {
+    std::int64_t away;  // stopped or asleep, beside the 10 ms it ran
+    bool continued;     // a SIGCONT came during it
+    int polls;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Window> windows;
+    std::int32_t ips_count;
+    bool paused;  // the last window measured was paused all the same
+  } cases[] = {
+      {"stopped 1 s, continued", {{1'000'000'000, true, 40000}, {0, false, 100000}}, 100000, false},
+      {"suspended 5 ms, no signal seen",
+       {{5'000'000, false, 50000}, {0, false, 100000}},
+       100000,
+       false},
+      {"continued, though not away long",
+       {{100'000, true, 99000}, {0, false, 100000}},
+       100000,
+       false},
+      {"away 0.5 ms: kept", {{500'000, false, 97000}}, 97000, false},
+      {"paused twice",
+       {{3'000'000, false, 70000}, {3'000'000, true, 70000}, {0, false, 100000}},
+       100000,
+       false},
+      // The fourth window is kept: its time away does not count as time the
+      // program could have run, so it is not scaled up for it.
+      {"paused in all four",
+       {{3'000'000, false, 70000},
+        {3'000'000, false, 70000},
+        {3'000'000, false, 70000},
+        {3'000'000, true, 80000},
+        {0, false, 100000}},
+       80000,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RunningTime::Reading> readings;
+    std::vector<int> polls;
+    std::int64_t wall = 0, thread = 0, continues = 0;
+    for (const Window& w : c.windows) {
+      readings.push_back({wall, thread, 0, 0, 0, 0, continues});
+      wall += kWindow + w.away;
+      thread += kWindow;
+      continues += w.continued ? 1 : 0;
+      readings.push_back({wall, thread, 0, 0, 0, 0, continues});
+      polls.push_back(w.polls);
+    }
+    ScriptedRunningTime running(readings);
+    testing::FakeSignalChecks signals;
+    testing::SteppingMonotonicClock monotonic;
+    DelayUnit delay(signals, monotonic, &running);
+    testing::ListClock clock = polls_counted(polls);
+    const int measured = std::min<int>(static_cast<int>(c.windows.size()), 4);
+    EXPECT_EQ(delay.calibrate_delay(clock), c.ips_count);
+    EXPECT_EQ(delay.calibration().windows, measured);
+    EXPECT_EQ(delay.calibration().paused, c.paused);
+    EXPECT_FALSE(delay.calibration().scaled);
+    EXPECT_EQ(signals.checks, measured) << "a check point after each window";
   }
 }
 
@@ -96,6 +195,23 @@ TEST(Calibration, TheStealTimeIsTheEighthNumberOfTheProcessorsOwnLine) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(stolen_from_stat(stat, c.processor, 10'000'000), c.stolen_ns) << c.what;
+  }
+}
+
+TEST(Calibration, TheRunQueueWaitIsTheSecondNumberOfTheSchedstat) {
+  struct Case {
+    const char* text;
+    std::int64_t waited_ns;
+  } cases[] = {
+      {"1219326 146144 2\n", 146144},
+      {"98765432100 0 17\n", 0},
+      {"1219326", -1},
+      {"1219326  146144 2\n", -1},
+      {"x 146144 2\n", -1},
+      {"", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(waited_from_schedstat(c.text), c.waited_ns) << c.text;
   }
 }
 
@@ -135,16 +251,36 @@ struct SlowClockRun {
   UploadRun run{platform, link, delay, rig.termination, rig.errors, rig.run_context.command_tail};
 };
 
-TEST(Calibration, ASlowClockKeepsItsCountAndIsToldAboveTheBarWhenItMadeTheUnitShort) {
+TEST(Calibration, TheLinesUnderTheCountComeInOneOrderEachMovingTheBarDown) {
+  // 2^30 - 998 before the 998 polls: 2^30 x 7 wraps on the count line, and
+  // 2^30 x 2 wraps the attempt pause to none, so the test stays quick.
+  constexpr std::int32_t kWrapping = (1 << 30) - 998;
+  const std::string set_unit = " Delay unit: set to 25.000 us (LPTSEND_UNIT), 26.015 us as timed";
   struct Case {
     const char* what;
     std::int64_t unit_ns;   // as the units are timed; 0: a stepping clock
     std::int64_t fixed_ns;  // LPTSEND_UNIT
-    const char* told;       // the end of the line under the count; null: none
+    std::int32_t count_before;
+    std::vector<std::string> under;  // the lines under the count
   } cases[] = {
-      {"the unit came out short", 9'000, 0, "only 9.0 us; set LPTSEND_UNIT=10us"},
-      {"the unit is as long as the one advised", 10'000, 0, nullptr},
-      {"a unit of a set length", 0, 25'000, nullptr},
+      {"the unit came out short",
+       9'000,
+       0,
+       0,
+       {" ! Slow clock (250 ns a read): delay unit only 9.0 us; set LPTSEND_UNIT=10us"}},
+      {"the unit is as long as the one advised", 10'000, 0, 0, {}},
+      {"a unit of a set length", 0, 25'000, 0, {set_unit}},
+      {"a set length, and a count over the line's range",
+       0,
+       25'000,
+       kWrapping,
+       {set_unit, " ! Count over the line's range: delay unit 26.0 us"}},
+      {"a short unit, and a count over the line's range",
+       9'000,
+       0,
+       kWrapping,
+       {" ! Slow clock (250 ns a read): delay unit only 9.0 us; set LPTSEND_UNIT=10us",
+        " ! Count over the line's range: delay unit 9.0 us"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,20 +292,22 @@ TEST(Calibration, ASlowClockKeepsItsCountAndIsToldAboveTheBarWhenItMadeTheUnitSh
     SlowClockRun slow(port, monotonic);
     paced.delay = &slow.delay;
     slow.delay.set_fixed_length(c.fixed_ns);
+    slow.delay.set_ips_count(c.count_before);
     port.status = [](int read) -> std::uint8_t { return read == 0 ? pins::kDataIn : 0; };
-    EXPECT_EQ(bring_up_on_screen(slow.run), c.told ? 7 : 6) << "the row after the closing line";
+    const int under = static_cast<int>(c.under.size());
+    EXPECT_EQ(bring_up_on_screen(slow.run), 6 + under) << "the row after the closing line";
 
-    EXPECT_EQ(slow.delay.ips_count(), 998) << "the count stays the polls";
+    EXPECT_EQ(slow.delay.ips_count(), c.count_before + 998) << "the count stays the polls";
     EXPECT_TRUE(slow.delay.calibration().slow_clock);
     const testing::FakeConsole& console = slow.rig.console;
-    EXPECT_EQ(console.row_text(3), " \xFE Bogus IPS count: 6986K");
-    const int handshake_row = c.told ? 5 : 4;
-    if (c.told) {
-      EXPECT_EQ(console.row_text(4),
-                std::string(" ! Slow clock (250 ns a read): delay unit ") + c.told);
+    if (c.count_before == 0) {
+      EXPECT_EQ(console.row_text(3), " \xFE Bogus IPS count: 6986K");
     }
-    EXPECT_EQ(console.row_text(handshake_row), "Initialising uplink daemon [........]");
-    EXPECT_EQ(console.row_text(handshake_row + 1), " \xFE Uplink established.");
+    for (int line = 0; line < under; ++line) {
+      EXPECT_EQ(console.row_text(4 + line), c.under[static_cast<std::size_t>(line)]);
+    }
+    EXPECT_EQ(console.row_text(4 + under), "Initialising uplink daemon [........]");
+    EXPECT_EQ(console.row_text(5 + under), " \xFE Uplink established.");
   }
 }
 

@@ -32,11 +32,11 @@ class BringUpScreen final : public BringUpSteps {
     console_.print_line(std::string(" ") + std::string(kBlockGlyph) + " Bogus IPS count:" +
                         trim_right(number_text(DelayUnit::displayed_count(calibration.ips_count))) +
                         "K");
-    if (calibration.short_unit_ns > 0) {
-      console_.print_line(slow_clock_line(calibration));
-      // The line above moved the handshake's row, and the bar with it.
-      bar_row_ = kBarRow + 1;
-    }
+    // Each line under the count moves the handshake's row, and the bar
+    // with it, down by one.
+    if (calibration.set_unit_ns > 0) line_under_count(set_unit_line(calibration));
+    if (calibration.short_unit_ns > 0) line_under_count(slow_clock_line(calibration));
+    if (calibration.wrapped_unit_ns > 0) line_under_count(wrapped_count_line(calibration));
   }
   void handshaking() override { console_.print_line("Initialising uplink daemon"); }
   void attempt_starting(int number) override {
@@ -57,6 +57,36 @@ class BringUpScreen final : public BringUpSteps {
   }
 
  private:
+  void line_under_count(const std::string& line) {
+    console_.print_line(line);
+    ++bar_row_;
+  }
+
+  /// " Delay unit: set to 25.000 us (LPTSEND_UNIT), 25.274 us as timed".
+  static std::string set_unit_line(const CalibrationShown& calibration) {
+    char text[96];
+    const int length = std::snprintf(
+        text, sizeof text, " Delay unit: set to %.3f us (LPTSEND_UNIT)",
+        static_cast<double>(std::min<std::int64_t>(calibration.set_unit_ns, 99'999'999)) / 1000.0);
+    if (calibration.set_unit_timed_ns > 0 && length > 0) {
+      std::snprintf(
+          text + length, sizeof text - static_cast<std::size_t>(length), ", %.3f us as timed",
+          static_cast<double>(std::min<std::int64_t>(calibration.set_unit_timed_ns, 99'999'999)) /
+              1000.0);
+    }
+    return text;
+  }
+
+  /// " ! Count over the line's range: delay unit 812.5 us".
+  static std::string wrapped_count_line(const CalibrationShown& calibration) {
+    char text[96];
+    std::snprintf(
+        text, sizeof text, " ! Count over the line's range: delay unit %.1f us",
+        static_cast<double>(std::min<std::int64_t>(calibration.wrapped_unit_ns, 999'999'999)) /
+            1000.0);
+    return text;
+  }
+
   /// " ! Slow clock (310 ns a read): delay unit only 1.7 us; set
   /// LPTSEND_UNIT=10us": at most 80 columns, whatever the figures.
   static std::string slow_clock_line(const CalibrationShown& calibration) {

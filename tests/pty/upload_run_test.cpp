@@ -75,6 +75,24 @@ TEST(UploadRun, ACompletedRunShowsItsRowsAndTheDeviceGetsTheFileAndTheClosingZer
   EXPECT_EQ(dir.received(), data + '\0');
 }
 
+TEST(UploadRun, ASetDelayUnitIsShownUnderTheCountAndMovesTheLaterRowsDown) {
+  const UploadDirectory dir;
+  const std::string data = pattern_bytes(600);
+  dir.write("data.bin", data);
+  PtySession session(dir.lptsend_run({"data.bin"}).set_env("LPTSEND_UNIT", "2us"));
+  ASSERT_TRUE(session.exits_with(ProgramEnd::exited(0), kRunTimeout));
+
+  EXPECT_TRUE(is_bogus_count_line(session.row(3))) << session.describe();
+  const std::string unit_row = session.row(4);
+  EXPECT_TRUE(unit_row.starts_with(" Delay unit: set to 2.000 us (LPTSEND_UNIT), ") &&
+              unit_row.ends_with(" us as timed"))
+      << session.describe();
+  std::vector<std::string> rows = {"Initialising uplink daemon [........]", kLinked};
+  for (const std::string& row : completed_rows("DATA.BIN")) rows.push_back(row);
+  EXPECT_TRUE(session.wait_for_rows(rows, 5, Duration(0)));
+  EXPECT_EQ(dir.received(), data + '\0');
+}
+
 TEST(UploadRun, AListOfNamesOnStandardInputUploadsEveryFileOnATerminalOrWithout) {
   // `while read f; do lptsend "$f"; done < list.txt`: the list is the loop's,
   // and no run may take the rest of it for keys.

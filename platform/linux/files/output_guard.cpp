@@ -135,7 +135,13 @@ Result<int> OutputGuard::open_for_writing(const std::string& path, mode_t mode,
     if (fd >= 0 || errno != EINTR) break;
     if (signals != nullptr) signals->check_signals();
   }
-  if (waits && on_terminal) write_to_standard_error("\r" + std::string(hint.size(), ' ') + "\r");
+  if (waits && on_terminal) {
+    // Built in place: GCC 12 warns falsely (-Wrestrict) on "\r" + string.
+    std::string blank(hint.size() + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    write_to_standard_error(blank);
+  }
   if (fd < 0) {
     PlatformError failed = errno_error(errno, what);
     failed.message +=

@@ -47,8 +47,10 @@ Table resume_table;
 std::atomic<int> ending_signal{0};
 std::atomic<bool> stop_requested{false};
 std::atomic<bool> continued{false};
+std::atomic<long> continue_count{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<long>::is_always_lock_free);
 
 /// Built once, before the first handler is installed; read-only after.
 struct SignalLists {
@@ -204,7 +206,10 @@ void install_fault_handlers() {
 
 void on_stop_signal(int) { stop_requested.store(true); }
 
-void on_continue_signal(int) { continued.store(true); }
+void on_continue_signal(int) {
+  continue_count.fetch_add(1);
+  continued.store(true);
+}
 
 void install_stop_handler() { set_handler(SIGTSTP, on_stop_signal, recorded_signals()); }
 
@@ -287,6 +292,8 @@ std::span<const int> fatal_signals() {
 }
 
 int recorded_ending_signal() { return ending_signal.load(); }
+
+long continues_seen() { return continue_count.load(); }
 
 bool stop_or_continue_recorded() {
   return stop_requested.load(std::memory_order_relaxed) ||

@@ -107,6 +107,9 @@ void install_signal_handlers();
 /// The first terminating signal recorded, 0 when none came. Stays set: the
 /// run is ending from then on.
 int recorded_ending_signal();
+/// How many times the process has been continued (SIGCONT seen by the
+/// handler) since the handlers were installed; never reset.
+long continues_seen();
 /// True when a stop request or a continue is recorded and not yet acted on.
 bool stop_or_continue_recorded();
 /// In ordinary code, at a check point: on a stop request, runs the stop

@@ -86,6 +86,20 @@ std::string_view read_stat(std::array<char, 1 << 16>& buffer) {
   return {buffer.data(), size};
 }
 
+/// The second number of /proc/self/schedstat: how long the thread has
+/// waited in a run queue, nanoseconds; -1 when it cannot be read.
+std::int64_t run_queue_wait() {
+  std::array<char, 128> buffer{};
+  const int fd = open_retrying("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  (void)::close(fd);
+  return n > 0 ? waited_from_schedstat({buffer.data(), static_cast<std::size_t>(n)}) : -1;
+}
+
 class SystemRunningTime final : public RunningTime {
  public:
   SystemRunningTime() {
@@ -98,7 +112,10 @@ class SystemRunningTime final : public RunningTime {
     reading.processor = ::sched_getcpu();
     if (reading.processor >= 0 && tick_ns_ > 0) {
       reading.stolen_ns = stolen_from_stat(read_stat(buffer_), reading.processor, tick_ns_);
+      reading.stolen_step_ns = tick_ns_;
     }
+    reading.waited_ns = run_queue_wait();
+    reading.continues = continues_seen();
     std::timespec thread{};
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread) == 0) {
       reading.thread_ns = to_nanoseconds(thread);
@@ -123,6 +140,16 @@ std::unique_ptr<MonotonicClock> make_monotonic_clock() {
 }
 
 std::unique_ptr<RunningTime> make_running_time() { return std::make_unique<SystemRunningTime>(); }
+
+std::int64_t waited_from_schedstat(std::string_view schedstat) {
+  // "ran waited timeslices\n", the first two in nanoseconds.
+  std::int64_t ran = 0, waited = 0;
+  const char* end = schedstat.data() + schedstat.size();
+  auto [after_ran, ran_error] = std::from_chars(schedstat.data(), end, ran);
+  if (ran_error != std::errc() || after_ran == end || *after_ran != ' ') return -1;
+  const std::from_chars_result read_waited = std::from_chars(after_ran + 1, end, waited);
+  return read_waited.ec == std::errc() && waited >= 0 ? waited : -1;
+}
 
 std::int64_t stolen_from_stat(std::string_view stat, int processor, std::int64_t tick_ns) {
   const std::string name = "cpu" + std::to_string(processor) + " ";

@@ -211,6 +211,9 @@ TEST(SignalHandlers, AStopIsActedOnAtTheCheckPointAndAContinueAloneRunsTheResume
     while (!stop_or_continue_recorded()) (void)poll(nullptr, 0, 5);
     act_on_stop_and_continue();
     (void)!write(out, "D", 1);
+    // Both continues counted, for the calibration that must know of them.
+    const char continues = static_cast<char>('0' + continues_seen());
+    (void)!write(out, &continues, 1);
     act_on_stop_and_continue();  // nothing left to act on
     _exit(recorded_ending_signal() == 0 ? 0 : 1);
   }
@@ -245,7 +248,7 @@ TEST(SignalHandlers, AStopIsActedOnAtTheCheckPointAndAContinueAloneRunsTheResume
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(read_until(2), "RD") << "the modes put back after a stop from outside";
+  EXPECT_EQ(read_until(3), "RD2") << "the modes put back after a stop from outside";
   EXPECT_EQ(read_some(), "");
   close(channel[0]);
 }
