@@ -27,6 +27,7 @@ namespace {
 class NoSignalChecks final : public lpt::SignalChecks {
  public:
   void check_signals() override {}
+  void check_ending_signals() override {}
   bool signal_recorded() const override { return false; }
 };
 
