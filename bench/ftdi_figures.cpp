@@ -1,5 +1,7 @@
 #include "bench/ftdi_figures.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +25,13 @@ constexpr int kRuns = 5;
 constexpr std::int64_t kUnitNs = 1'100;
 
 struct WindowCase {
+  const char* figure;
   std::size_t window;
   /// USB OUT transfers per 1000 exchanges on an FT232H at most: a stream of
   /// N exchanges is N x 27 one-tick bytes, padded once to 510-byte packets.
   double most_out_per_1000;
 };
-const WindowCase kCases[] = {{1, 1000}, {16, 63}, {64, 63}, {256, 55}};
+const WindowCase kCases[] = {{"9a", 1, 1000}, {"9b", 16, 63}, {"9c", 64, 63}, {"9d", 256, 55}};
 
 [[noreturn]] void give_up(const std::string& what) {
   std::fprintf(stderr, "lptsend-bench: FTDI figure: %s\n", what.c_str());
@@ -88,9 +91,14 @@ Counts run_window(std::size_t window) {
   counts.ns = static_cast<double>(wall_ns() - start);
   counts.out_transfers = chip.writes.size() - out_before;
   counts.reads = chip.reads - reads_before;
-  if (received.bytes.size() != kExchanges + 1 || !device.breaches().empty() || chip.stalls != 0) {
-    give_up("the device did not receive every byte whole (" + std::to_string(checksum) + ")");
+  // The handshake's 0xA0 is not a byte received.
+  if (received.bytes.size() != kExchanges || !device.breaches().empty() || chip.stalls != 0) {
+    give_up("window " + std::to_string(window) + ": the device received " +
+            std::to_string(received.bytes.size()) + " bytes of " + std::to_string(kExchanges) +
+            ", " + std::to_string(device.breaches().size()) + " breaches, " +
+            std::to_string(chip.stalls) + " stalls");
   }
+  benchmark::DoNotOptimize(checksum);
   (void)port->release();
   return counts;
 }
@@ -117,7 +125,8 @@ void add_ftdi_figures(const PinByPin& pin_by_pin, std::vector<Figure>& figures) 
     const double reads_per_1000 =
         static_cast<double>(last[c].reads) * 1000.0 / static_cast<double>(kExchanges);
     figures.push_back(
-        {format("9 FTDI window=%zu, fake chip: OUT transfers / 1000 bytes", kCases[c].window),
+        {format("%s FTDI window=%zu, fake chip: OUT transfers / 1000 bytes", kCases[c].figure,
+                kCases[c].window),
          format("%.1f (%.1f reads); host side %.0f bytes/s (%.2f us a byte), %.1f x the "
                 "pin-by-pin path, %.1f x the wire's 27 units",
                 out_per_1000, reads_per_1000, 1e9 / per_byte_ns, per_byte_ns / 1e3,
