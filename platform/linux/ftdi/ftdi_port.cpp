@@ -175,8 +175,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     const int packet = calls_->max_packet_size();
     packets_ = packets_for(timing_, packet);
     ticks_ = options_.window > 1 ? stream_tick_range(packets_) : tick_range(packets_);
-    const int read_size = options_.window > 1 ? static_cast<int>(packets_.stream_read) : packet;
-    if (calls_->set_read_chunk(read_size) < 0) {
+    read_size_ = packet;
+    if (calls_->set_read_chunk(packet) < 0) {
       return ftdi_setup_failure("setting the read size of", device_, calls_->error_text());
     }
     if (calls_->set_latency_timer(kFtdiLatencyMs) < 0) {
@@ -270,6 +270,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   /// chip's FIFO holds in flight: chunk by chunk, each read back whole
   /// before the next is written. `samples` may be `bytes`.
   Status transfer(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
+    if (Status failed = use_read_size(packets_.payload); !failed.ok()) return failed;
     for (std::size_t done = 0; done < size;) {
       const std::size_t chunk = std::min(size - done, packets_.chunk);
       const int count = static_cast<int>(chunk);
@@ -291,6 +292,14 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   /// `samples` must not be `bytes`.
   Status pipelined(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
     const std::size_t piece = packets_.payload;
+    // Each read as many of the chunk's packets as divide the stream's, so
+    // that no read waits for the latency timer for a packet that is not
+    // coming.
+    const std::size_t packets = size / piece;
+    std::size_t per_read = packets_.stream_read_packets();
+    while (packets % per_read != 0) --per_read;
+    const std::size_t read_samples = per_read * piece;
+    if (Status failed = use_read_size(read_samples); !failed.ok()) return failed;
     tickets_.clear();
     Status result;
     std::size_t written = 0;
@@ -307,7 +316,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
         written += next;
       }
       if (!result.ok()) break;
-      const std::size_t take = std::min(packets_.chunk, written - got);
+      const std::size_t take = std::min(read_samples, written - got);
       result = read_back(samples + got, take);
       got += take;
     }
@@ -320,6 +329,19 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     }
     tickets_.clear();
     return result;
+  }
+
+  /// Each bulk read asks for `samples` samples (whole packets) with their
+  /// status bytes. Set between plays only, when libftdi holds no samples
+  /// (setting it drops them).
+  Status use_read_size(std::size_t samples) {
+    const int size = static_cast<int>(samples / packets_.payload) * calls_->max_packet_size();
+    if (size == read_size_) return {};
+    if (calls_->set_read_chunk(size) < 0) {
+      return ftdi_transfer_failure("setting the read size of", description_, calls_->error_text());
+    }
+    read_size_ = size;
+    return {};
   }
 
   Status read_back(std::uint8_t* samples, std::size_t size) {
@@ -365,6 +387,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   TickRange ticks_;
   double ticks_per_rate_ = 0;
   int rate_ = 0;
+  /// The bytes each bulk read asks for (libftdi's read chunk).
+  int read_size_ = 0;
   bool open_ = false;
   /// The chip stopped answering: no more waits on it through libftdi.
   bool stalled_ = false;
