@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/avr_figures.h"
 #include "bench/benchmarks.h"
 #include "bench/figures.h"
 #include "bench/ftdi_figures.h"
@@ -158,6 +159,7 @@ int run_benchmarks(int argc, char** argv) {
   add_upload_figures(scratch, options.processes, figures);
   add_system_call_figures(scratch, options.processes, figures);
   add_timing_figures(scratch, {LPTSEND_BENCH_CALIBRATE, LPTSEND_PROGRAM}, figures);
+  add_avr_figures(scratch, LPTSEND_PROGRAM, LPTSEND_BENCH_FIRMWARE, figures);
 
   const double poll_ns = reporter.iteration_ns(kClockPollCase);
   auto [low, high] = std::minmax_element(counts.begin(), counts.end());

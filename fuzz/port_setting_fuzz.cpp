@@ -21,12 +21,14 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "device/sim_options.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/linux/avr/avr_options.h"
 #include "platform/linux/ftdi/ftdi_options.h"
-#include "platform/linux/io/direct_io_port.h"
+#include "platform/linux/gpio/gpio_options.h"
+#include "platform/linux/io/io_options.h"
+#include "platform/linux/ppdev/ppdev_options.h"
 #include "program/port_setting.h"
 
 namespace {
@@ -135,25 +137,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const lpt::PortSetting& setting = parsed.value();
   FUZZ_REQUIRE(setting.text == port_text);
   FUZZ_REQUIRE(setting.trace_path == trace_text);
-  FUZZ_REQUIRE(setting.opens_with_privilege() ==
-               std::holds_alternative<lpt::DirectIoSetting>(setting.adapter));
-  if (const auto* ppdev = std::get_if<lpt::PpdevSetting>(&setting.adapter)) {
+  FUZZ_REQUIRE(setting.adapter != nullptr && setting.adapter == lpt::adapter_for(text));
+  FUZZ_REQUIRE(setting.opens_with_privilege() == (setting.options_as<std::uint16_t>() != nullptr));
+  if (const auto* ppdev = setting.options_as<lpt::PpdevOptions>()) {
     FUZZ_REQUIRE(ppdev->device_path.starts_with("/"));
     FUZZ_REQUIRE(text.empty() ? ppdev->device_path == lpt::kDefaultPortDevice
                               : ppdev->device_path == text);
-  } else if (const auto* io = std::get_if<lpt::DirectIoSetting>(&setting.adapter)) {
+  } else if (const auto* base = setting.options_as<std::uint16_t>()) {
     FUZZ_REQUIRE(text.starts_with("io:"));
-    check_io_base(text.substr(3), io->base);
-  } else if (const auto* sim = std::get_if<lpt::SimulatedSetting>(&setting.adapter)) {
+    check_io_base(text.substr(3), *base);
+  } else if (const auto* sim = setting.options_as<lpt::SimOptions>()) {
     FUZZ_REQUIRE(text == "sim" || text.starts_with("sim:"));
     const std::string_view options = text == "sim" ? std::string_view() : text.substr(4);
-    check_sim_options(options, sim->options);
-  } else if (const auto* ftdi = std::get_if<lpt::FtdiSetting>(&setting.adapter)) {
+    check_sim_options(options, *sim);
+  } else if (const auto* ftdi = setting.options_as<lpt::FtdiOptions>()) {
     FUZZ_REQUIRE(text == "ftdi" || text.starts_with("ftdi:"));
-    check_ftdi_options(ftdi->options);
+    check_ftdi_options(*ftdi);
+  } else if (const auto* avr = setting.options_as<lpt::AvrOptions>()) {
+    FUZZ_REQUIRE(text.starts_with("avr:"));
+    FUZZ_REQUIRE(!avr->firmware_path.empty());
+    FUZZ_REQUIRE(avr->cycles_per_unit >= 1 && avr->cycles_per_unit <= lpt::kMaxAvrCyclesPerUnit);
+    FUZZ_REQUIRE(avr->phase >= 0 && avr->phase <= 7);
   } else {
     FUZZ_REQUIRE(text.starts_with("gpio:"));
-    check_gpio_options(std::get<lpt::GpioSetting>(setting.adapter).options);
+    FUZZ_REQUIRE(setting.options_as<lpt::GpioOptions>() != nullptr);
+    check_gpio_options(*setting.options_as<lpt::GpioOptions>());
   }
   return 0;
 }

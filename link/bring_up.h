@@ -64,4 +64,9 @@ enum class BringUpOutcome {
 /// run (RunEnded) when the port fails or a signal check ends it.
 BringUpOutcome bring_up_link(Link& link, DelayUnit& delay, Clock& clock, BringUpSteps& steps);
 
+/// The attempt pause in delay units, for a device in simulated time: its
+/// 2 x ips_count + 1 steps over the steps of one unit (about 3000 whatever
+/// the count), rounded to the nearest unit.
+std::int64_t attempt_pause_units(std::int32_t ips_count);
+
 }  // namespace lpt

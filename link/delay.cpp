@@ -83,8 +83,11 @@ Calibration DelayUnit::measure_window(Clock& clock) {
     window.ran_ns = ran_between(before, after);
     window.away_ns = away_between(before, after);
     window.continued = after.continues != before.continues;
-    // Every poll that counted and the one that ended the window.
-    window.poll_ns = window.window_ns / (static_cast<std::int64_t>(window.polls) + 2);
+    // Every poll that counted and the one that ended the window, over the
+    // time the program ran: a busy machine makes a window's polls fewer, not
+    // its clock slower.
+    const std::int64_t polled_ns = window.ran_ns > 0 ? window.ran_ns : window.window_ns;
+    window.poll_ns = polled_ns / (static_cast<std::int64_t>(window.polls) + 2);
     window.slow_clock = window.poll_ns > kSlowPollNs;
   }
   return window;

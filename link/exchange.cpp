@@ -38,6 +38,24 @@ void Link::exchange_bytes(std::span<const std::int16_t> bytes, std::span<std::ui
 
 void Link::lone_pulse() { play(lone_pulse_waveform(), {}); }
 
+void Link::timed_wait(std::int64_t count) {
+  if (port_.lives_in_simulated_time()) {
+    wait_units(count);
+  } else {
+    delay_.timed_units(count);
+  }
+  port_.unit_measured(delay_.unit_ns());
+}
+
+void Link::wait_units(std::int64_t count) {
+  if (port_.lives_in_simulated_time()) {
+    delay_.check_point();
+    port_.pass_units(count);
+    return;
+  }
+  for (std::int64_t unit = 0; unit < count; ++unit) delay_.delay_unit();
+}
+
 void Link::play(const Waveform& waveform, std::span<std::uint8_t> samples) {
   if (port_.plays_waveforms()) {
     // One check point stands for the units the adapter times.

@@ -57,11 +57,20 @@ class Link {
   void note(std::string_view text) { port_.note(text); }
 
   /// Spends `count` delay units in a row, timed, and tells the adapter the
-  /// unit's length they give. Can end the run (RunEnded) at any unit.
-  void timed_wait(std::int64_t count) {
-    delay_.timed_units(count);
-    port_.unit_measured(delay_.unit_ns());
-  }
+  /// unit's length they give. Can end the run (RunEnded) at any unit. An
+  /// adapter whose device lives in simulated time is told of the wait
+  /// instead (one signal check, then Port::pass_units).
+  void timed_wait(std::int64_t count);
+
+  /// A wait of `count` delay units with the lines as they are: busy-waited
+  /// unit by unit, or told to an adapter whose device lives in simulated
+  /// time (one signal check, then Port::pass_units). Can end the run
+  /// (RunEnded).
+  void wait_units(std::int64_t count);
+
+  /// True when the adapter's device lives in simulated time: the link's
+  /// waits pass there instead of on this processor.
+  bool in_simulated_time() const { return port_.lives_in_simulated_time(); }
 
  private:
   /// Plays `waveform`: through the adapter whole, or step by step (write,

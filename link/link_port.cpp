@@ -27,6 +27,11 @@ void LinkPort::play(const Waveform& waveform, std::int64_t unit_ns,
     failures_.report(failed.error());
 }
 
+void LinkPort::pass_units(std::int64_t units) {
+  ensure_open();
+  if (Status failed = adapter_.pass_units(units); !failed.ok()) failures_.report(failed.error());
+}
+
 std::size_t LinkPort::exchanges_in_flight() const {
   if (!adapter_.plays_waveforms()) return 1;
   const std::size_t window = adapter_.exchanges_in_flight();

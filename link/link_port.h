@@ -32,6 +32,12 @@ class LinkPort {
   /// write_data does.
   void play(const Waveform& waveform, std::int64_t unit_ns, std::span<std::uint8_t> samples);
 
+  /// True when the adapter's device lives in simulated time
+  /// (Port::lives_in_simulated_time).
+  bool lives_in_simulated_time() const { return adapter_.lives_in_simulated_time(); }
+  /// Lets `units` delay units pass in the device's simulated time
+  /// (Port::pass_units). Ends the run as write_data does.
+  void pass_units(std::int64_t units);
   /// Exchanges the adapter takes in one stream (Port::exchanges_in_flight),
   /// at least 1; 1 on an adapter that drives pins one by one.
   std::size_t exchanges_in_flight() const;

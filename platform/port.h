@@ -62,6 +62,19 @@ class Port {
                                                        ": this adapter drives pins one by one"};
   }
 
+  /// True for an adapter whose device lives in simulated time (a firmware
+  /// run in a simulator): the link then tells it of each of its waits
+  /// (pass_units) instead of busy-waiting them, and the device's time
+  /// follows the link's units exactly.
+  virtual bool lives_in_simulated_time() const { return false; }
+  /// Lets `units` delay units pass for the device, the data lines held as
+  /// they are. Only called when lives_in_simulated_time() is true.
+  virtual Status pass_units(std::int64_t units) {
+    (void)units;
+    return PlatformError{ErrorCode::DeviceIoError, "passing simulated time on " + describe() +
+                                                       ": its device lives in real time"};
+  }
+
   /// How many whole exchanges the adapter takes in one play_stream(): 1
   /// (the default) plays them one at a time. Only asked when
   /// plays_waveforms() is true.

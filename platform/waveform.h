@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/precondition.h"
+
 namespace lpt {
 
 struct Waveform {
@@ -27,9 +29,12 @@ struct Waveform {
   static constexpr std::size_t kMaxSteps = 24;
   static constexpr std::size_t kMaxSamples = 8;
 
-  /// Adds a step; a full waveform takes no more (callers never build one).
+  /// Adds a step. At most kMaxSteps steps, kMaxSamples of them sampled: one
+  /// more is a caller's bug and aborts the program (in every build type).
   void add(std::uint8_t data, std::uint8_t hold_units, bool sample = false) {
-    if (size < kMaxSteps) steps[size++] = Step{data, hold_units, sample};
+    require(size < kMaxSteps, "a waveform holds at most 24 steps");
+    require(!sample || samples() < kMaxSamples, "a waveform samples at most 8 times");
+    steps[size++] = Step{data, hold_units, sample};
   }
   const Step* begin() const { return steps.data(); }
   const Step* end() const { return steps.data() + size; }

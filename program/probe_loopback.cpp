@@ -67,6 +67,7 @@ std::vector<std::string> run_loopback_check(LinkPort& port, std::uint8_t data) {
   port.play(pattern, kOneTickUnitNs, samples);
   port.write_data(data);
   std::vector<bool> read;
+  read.reserve(samples.size());
   for (std::uint8_t status : samples) read.push_back((status & pins::kDataIn) != 0);
   return loopback_rows(read);
 }

@@ -7,35 +7,49 @@
 
 #include "link/delay.h"
 #include "platform/console/cp437.h"
-#include "platform/linux/signals/system_signal_checks.h"
+#include "platform/console/text.h"
+#include "program/adapter_table.h"
 #include "program/probe_loopback.h"
 #include "program/probe_screen.h"
+#include "program/session_runner.h"
 #include "program/system_session.h"
-#include "upload/termination.h"
 
 namespace lpt {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: lptsend-probe\n"
-    "Checks the cable to a device on a parallel port: shows the five status\n"
-    "inputs live with their DB-25 pins (pin 12 is the device's data line) and\n"
-    "lets keys set data out (pin 2) and the clock (pin 3) high or low:\n"
-    "  2  pin 2 high/low   3  pin 3 high/low   0  both low   ESC  quit\n"
-    "On GPIO it shows the IN line, and the keys set OUT and CLOCK.\n"
-    "The port is left with the clock low. With output or input redirected it\n"
-    "prints one reading and ends.\n"
-    "\n"
-    "The port is chosen by LPTSEND_PORT as for lptsend (/dev/parportN, io:0xBASE,\n"
-    "gpio:CHIP:OUT,CLOCK,IN, ftdi[:OPTIONS] or sim); LPTSEND_TRACE=PATH writes a\n"
-    "signal trace (VCD).\n"
-    "On an FTDI chip it also plays a pattern on data out (the clock held) and\n"
-    "shows what data in read: with OUT wired to IN, whether the chip's samples\n"
-    "line up as lptsend expects (key L repeats it).\n"
-    "\n"
-    "Exit status: 0 done, 5 the port could not be used, 64 wrong arguments,\n"
-    "128+N ended by signal N.\n";
+/// The usage's lines are at most this long.
+constexpr std::size_t kUsageWidth = 79;
+
+/// The usage, with the settings and notes of the table's adapters.
+std::string usage() {
+  std::string keys_notes;
+  std::string port_notes;
+  for (const AdapterEntry& row : adapter_table()) {
+    if (row.probe_keys_note) keys_notes += row.probe_keys_note;
+    if (row.probe_port_note) port_notes += row.probe_port_note;
+  }
+  std::string port_choice;
+  for (const std::string& line : lines_broken_at_blanks(
+           "The port is chosen by LPTSEND_PORT as for lptsend (" + adapter_forms() +
+               "); LPTSEND_TRACE=PATH writes a signal trace (VCD).",
+           kUsageWidth)) {
+    port_choice += line + "\n";
+  }
+  return "Usage: lptsend-probe\n"
+         "Checks the cable to a device on a parallel port: shows the five status\n"
+         "inputs live with their DB-25 pins (pin 12 is the device's data line) and\n"
+         "lets keys set data out (pin 2) and the clock (pin 3) high or low:\n"
+         "  2  pin 2 high/low   3  pin 3 high/low   0  both low   ESC  quit\n" +
+         keys_notes +
+         "The port is left with the clock low. With output or input redirected it\n"
+         "prints one reading and ends.\n"
+         "\n" +
+         port_choice + port_notes +
+         "\n"
+         "Exit status: 0 done, 5 the port could not be used, 64 wrong arguments,\n"
+         "128+N ended by signal N.\n";
+}
 
 constexpr int kInputsRow = 3;
 constexpr int kOutputsRow = 10;
@@ -82,13 +96,7 @@ std::string measured_unit_line(SystemSession& system) {
 /// port's when there is no setting).
 ProbeWiring probe_wiring(const PortSetting* setting) {
   if (setting == nullptr) return parallel_port_wiring();
-  if (const auto* gpio = std::get_if<GpioSetting>(&setting->adapter)) {
-    return gpio_wiring(gpio->options);
-  }
-  if (const auto* ftdi = std::get_if<FtdiSetting>(&setting->adapter)) {
-    return ftdi_wiring(ftdi->options);
-  }
-  return parallel_port_wiring();
+  return setting->adapter->wiring(setting->options);
 }
 
 }  // namespace
@@ -157,53 +165,37 @@ ExitStatus run_probe(ProbeServices& s) {
 }
 
 int run_probe_program(int argc, char** argv) {
-  if (auto answered = answer_information_request(argc, argv, "lptsend-probe", kUsage)) {
+  if (auto answered = answer_information_request(argc, argv, "lptsend-probe", usage().c_str())) {
     return *answered;
   }
   if (argc > 1) {
     // Control bytes shown as '?': the argument cannot move the cursor.
     std::fprintf(stderr, "lptsend-probe: unknown argument '%s' (it takes none)\n",
                  screen_text(argv[1], TextEncoding::EightBit).c_str());
-    std::fputs(kUsage, stderr);
-    return 64;
+    std::fputs(usage().c_str(), stderr);
+    return static_cast<int>(ExitStatus::UsageError);
   }
 
-  std::unique_ptr<SystemSession> started =
-      SystemSession::start_or_explain({"lptsend-probe", PortUser::Probe, "", ""});
-  if (!started) return static_cast<int>(ExitStatus::PlatformFailure);
-  SystemSession& system = *started;
-  // The live display's pause is its check point: a signal ends the run or
-  // stops it there (the sleep itself goes on through a signal).
-  Termination termination(system.platform().files);
-  ErrorReport errors(system.console(), system.keyboard(), termination,
-                     ErrorReport::WithoutKey::SaysSo);
-  LinkPort port(system.port(), errors);
-  const PortSetting* setting = system.setting();
-  const ProbeWiring wiring = probe_wiring(setting);
-  ProbeServices services{system.console(),
-                         system.keyboard(),
-                         port,
-                         system.port_name(),
-                         [&system] {
-                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                           system.signals().check_signals();
-                         },
-                         wiring,
-                         [&system] { return measured_unit_line(system); }};
-  int status;
-  try {
-    status = static_cast<int>(run_probe(services));
-  } catch (const RunEnded& ended) {
-    status = ended.status;
-  }
-  // The terminal and the port given back; a trace not written to the end
-  // fails the run.
-  const Status released = started->finish();
-  started.reset();
-  if (!released.ok() && status == static_cast<int>(ExitStatus::Completed)) {
-    status = static_cast<int>(ExitStatus::PlatformFailure);
-  }
-  return exit_status_after(status);
+  return run_session(
+      {"lptsend-probe", PortUser::Probe, "", ""},
+      [](SessionRun& session) {
+        SystemSession& system = session.system;
+        const ProbeWiring wiring = probe_wiring(system.setting());
+        // The live display's pause is its check point: a signal ends the run
+        // or stops it there (the sleep itself goes on through a signal).
+        ProbeServices services{system.console(),
+                               system.keyboard(),
+                               session.port,
+                               system.port_name(),
+                               [&system] {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                 system.signals().check_signals();
+                               },
+                               wiring,
+                               [&system] { return measured_unit_line(system); }};
+        return static_cast<int>(run_probe(services));
+      },
+      ErrorReport::WithoutKey::SaysSo);
 }
 
 }  // namespace lpt

@@ -41,65 +41,7 @@ std::vector<std::string> rows(const std::string& title, const std::vector<ProbeL
   return shown;
 }
 
-ProbeLine gpio_line(const GpioLineName& line, const char* use, int bit) {
-  std::string place = "line " + line.name;
-  if (place.size() > kRowWidth / 2) place.resize(kRowWidth / 2);
-  return {place, use, bit, line.active_low, line.active_low ? "active-low" : ""};
-}
-
-/// "bit 2 (ADBUS2/RTS#)": the chip's bit, its pin on the port's bus of an
-/// FT232H or FT2232H (BDBUS on port B) and, on port A, its name on an FT232R.
-ProbeLine ftdi_line(const FtdiPin& pin, int interface_index, const char* use, int bit) {
-  static const char* const kFt232rNames[] = {"TXD",  "RXD",  "RTS#", "CTS#",
-                                             "DTR#", "DSR#", "DCD#", "RI#"};
-  const std::string number = std::to_string(pin.bit);
-  std::string place = "bit " + number + " (" + interface_name(interface_index) + "DBUS" + number;
-  if (interface_index == 0) place += std::string("/") + kFt232rNames[pin.bit & 7];
-  place += ")";
-  return {place, use, bit, pin.inverted, pin.inverted ? "inverted (~)" : ""};
-}
-
 }  // namespace
-
-const ProbeWiring& parallel_port_wiring() {
-  static const ProbeWiring wiring{
-      {
-          {"pin 15", "nError", 3, false, ""},
-          {"pin 13", "Select", 4, false, ""},
-          {"pin 12", "PaperOut", pins::kDataInBit, false, "data in: the device's data line"},
-          {"pin 10", "nAck", 6, false, ""},
-          {"pin 11", "Busy", 7, true, "(the bit reads inverted)"},
-      },
-      {
-          {"pin 2", "data out", 0, false, ""},
-          {"pin 3", "clock", 1, false, ""},
-      },
-      {"Keys: 2 = pin 2 high/low, 3 = pin 3 high/low, 0 = both low, ESC = quit",
-       "      (the port is left with the clock low)"},
-  };
-  return wiring;
-}
-
-ProbeWiring gpio_wiring(const GpioOptions& options) {
-  return {
-      {gpio_line(options.line(GpioRole::In), "data in", pins::kDataInBit)},
-      {gpio_line(options.line(GpioRole::Out), "data out", 0),
-       gpio_line(options.line(GpioRole::Clock), "clock", 1)},
-      {"Keys: 2 = data out high/low, 3 = clock high/low, 0 = both low, ESC = quit",
-       "      (the lines are left with the clock low)"},
-  };
-}
-
-ProbeWiring ftdi_wiring(const FtdiOptions& options) {
-  return {
-      {ftdi_line(options.in, options.interface_index, "data in", pins::kDataInBit)},
-      {ftdi_line(options.out, options.interface_index, "data out", 0),
-       ftdi_line(options.clock, options.interface_index, "clock", 1)},
-      {"Keys: 2 = data out high/low, 3 = clock high/low, 0 = both low, ESC = quit",
-       "      (the pins are left with the clock low)",
-       "      L = loopback check: wire OUT (data out) to IN (data in) first"},
-  };
-}
 
 std::string probe_title(const std::string& port_description) {
   return "lptsend-probe " LPTSEND_VERSION ": cable check on " + port_description;

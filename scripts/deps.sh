@@ -27,10 +27,15 @@ ensure_packages() {
 RELEASE_PACKAGES=(cmake make g++ pkg-config libncurses-dev libftdi1-dev)
 # The tests and benchmarks besides: GoogleTest, Google Benchmark, libvterm for
 # the terminal tests, groff for the manual pages' check, python3 for the scripts'.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev groff-base python3)
+# libsimavr-dev, libelf-dev: the co-simulation adapter (LPTSEND_PORT=avr:, GPL-3: see
+# LICENSE, so not in the release build); gcc-avr, avr-libc, binutils-avr build the
+# reference firmware its tests run.
+AVR_PACKAGES=(gcc-avr avr-libc binutils-avr simavr libsimavr-dev libelf-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev groff-base python3 "${AVR_PACKAGES[@]}")
 BUILD_PACKAGES=("${RELEASE_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
-# scripts/test's format check.
-CHECK_PACKAGES=(clang-format git)
+# scripts/test's checks: clang-format, clang-tidy (run-clang-tidy) and the
+# scripts' own checker, shellcheck.
+CHECK_PACKAGES=(clang-format clang-tidy shellcheck git)
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # The FTDI fixture under QEMU (scripts/qemu-ftdi-test): libftdi for the fake's

@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# VMLINUZ, MODULES and KERNEL_HEADERS are read by the scripts that source this.
+# shellcheck disable=SC2034
 # Shared by the QEMU scripts: Debian's current kernel image, unpacked without
 # installing it. Source it (after scripts/deps.sh), then call
 # `fetch_debian_kernel WORKDIR`; it sets KERNEL_PACKAGE, VMLINUZ (the kernel
@@ -33,7 +36,10 @@ fetch_debian_kernel() {
     # An older kernel unpacked before is not needed any more.
     find "$work/kernel" -mindepth 1 -maxdepth 1 ! -name "$KERNEL_PACKAGE" -exec rm -rf {} +
   fi
+  # A Debian package's file names: no blanks or newlines.
+  # shellcheck disable=SC2012
   VMLINUZ=$(ls "$kernel_dir"/root/boot/vmlinuz-* | head -n 1)
+  # shellcheck disable=SC2012
   MODULES=$(ls -d "$kernel_dir"/root/lib/modules/* | head -n 1)
 }
 
@@ -120,16 +126,17 @@ kernel_modules_with_dependencies() {
 
 # lptsend and lptsend-probe linked statically, for a guest without shared
 # libraries, in the build tree DIR (the QEMU scripts share one,
-# build-qemu-static/, so the second builds nothing). Fails the run when they
-# cannot be built or are not static.
+# build-qemu-static/, so the second builds nothing; the build's output is
+# DIR/build.log). Fails the run when they cannot be built or are not static.
 build_static_programs() {
   local dir=$1
-  local log=$dir.log
+  local log=$dir/build.log
+  mkdir -p "$dir"
   local static_tinfo
   static_tinfo=$(find /usr/lib /lib -name 'libtinfo.a' -print -quit 2>/dev/null || true)
   [ -n "$static_tinfo" ] || { echo "FAIL build: libtinfo.a not found (libncurses-dev)" >&2; exit 1; }
   {
-    cmake -S . -B "$dir" -DLPTSEND_STATIC=ON -DLPTSEND_TESTS=OFF -DLPTSEND_BENCH=OFF \
+    cmake -S . -B "$dir" -DLPTSEND_STATIC=ON -DLPTSEND_FTDI=OFF -DLPTSEND_TESTS=OFF -DLPTSEND_BENCH=OFF \
       -DCMAKE_BUILD_TYPE=Release &&
       cmake --build "$dir" -j "$(nproc)" --target lptsend lptsend-probe
   } >"$log" 2>&1 || { cat "$log" >&2; echo "FAIL build: lptsend, statically" >&2; exit 1; }

@@ -131,7 +131,9 @@ class CableFaultTest : public ::testing::Test {
     const std::string save_path = (dir_ / ("saved-" + std::to_string(number) + ".bin")).string();
     Result<SimOptions> options = parse_sim_options(c.faults);
     ASSERT_TRUE(options.ok()) << options.error().message;
-    SimulatedPort device_port(options.value(), "sim", std::make_unique<SaveFile>(save_path));
+    SimulatedPort device_port(
+        options.value(), "sim",
+        std::make_unique<SaveFile>(save_path, "the save file", "sim:save=" + save_path));
 
     // Eight status reads per exchange, and nothing else of a run reads it.
     testing::FakePort wire;

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "device/sim_options.h"
 #include "platform/linux/io/io_port.h"
+#include "platform/linux/ppdev/ppdev_options.h"
 #include "program/port_setting.h"
 #include "program/port_setup.h"
 
@@ -71,21 +73,24 @@ TEST(PortSetup, RefusalsOfTheSettingComeBackAsErrors) {
 TEST(PortSetup, TheSettingIsReadOnceIntoTheAdapterItNames) {
   Result<PortSetting> io = parse_port_setting("io:0x278", "t.vcd");
   ASSERT_TRUE(io.ok());
-  ASSERT_TRUE(std::holds_alternative<DirectIoSetting>(io.value().adapter));
-  EXPECT_EQ(std::get<DirectIoSetting>(io.value().adapter).base, 0x278);
+  ASSERT_NE(io.value().options_as<std::uint16_t>(), nullptr);
+  EXPECT_EQ(*io.value().options_as<std::uint16_t>(), 0x278);
   EXPECT_TRUE(io.value().opens_with_privilege());
   EXPECT_EQ(io.value().trace_path, "t.vcd");
 
   Result<PortSetting> sim = parse_port_setting("sim:phase=2,save=got.bin", nullptr);
   ASSERT_TRUE(sim.ok());
-  const SimOptions& options = std::get<SimulatedSetting>(sim.value().adapter).options;
+  ASSERT_NE(sim.value().options_as<SimOptions>(), nullptr);
+  const SimOptions& options = *sim.value().options_as<SimOptions>();
   EXPECT_EQ(options.phase, 2);
   EXPECT_EQ(options.save_path, "got.bin");
   EXPECT_FALSE(sim.value().opens_with_privilege());
 
   Result<PortSetting> unset = parse_port_setting(nullptr, nullptr);
   ASSERT_TRUE(unset.ok());
-  EXPECT_EQ(std::get<PpdevSetting>(unset.value().adapter).device_path, "/dev/parport0");
+  ASSERT_NE(unset.value().options_as<PpdevOptions>(), nullptr);
+  EXPECT_EQ(unset.value().options_as<PpdevOptions>()->device_path, "/dev/parport0");
+  EXPECT_TRUE(unset.value().options_as<PpdevOptions>()->by_default);
   EXPECT_EQ(unset.value().trace_path, "");
 }
 

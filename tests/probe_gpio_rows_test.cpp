@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/ftdi/ftdi_wiring.h"
+#include "platform/linux/gpio/gpio_wiring.h"
 #include "program/probe_screen.h"
 
 namespace lpt {

@@ -12,6 +12,7 @@
 #include "fakes/status_check.h"
 #include "link/link_port.h"
 #include "platform/linux/ftdi/ftdi_port.h"
+#include "platform/linux/ftdi/ftdi_wiring.h"
 #include "program/probe_loopback.h"
 #include "program/probe_program.h"
 

@@ -115,6 +115,27 @@ TEST_F(SaveFileTest, FailuresNameTheOptionOrThePath) {
                 unreachable + ")");
 }
 
+TEST_F(SaveFileTest, AFileThatCannotBeMadeIsToldByWhoseItIsAndTheSettingThatNamedIt) {
+  struct Case {
+    const char* what;
+    const char* named_by;
+  } cases[] = {
+      {"the simulated device's save file", "LPTSEND_PORT=sim:...,save="},
+      {"the firmware's save file", "LPTSEND_PORT=avr:...,save="},
+  };
+  const std::string missing = path("no-such-dir") + "/got.bin";
+  for (const Case& c : cases) {
+    SaveFile file(missing, c.what, c.named_by + missing);
+    const Status opened = file.open();
+    ASSERT_FALSE(opened.ok()) << c.what;
+    EXPECT_NE(opened.error().message.find(std::string("creating ") + c.what + " " + missing),
+              std::string::npos)
+        << opened.error().message;
+    EXPECT_NE(opened.error().message.find(c.named_by + missing), std::string::npos)
+        << opened.error().message;
+  }
+}
+
 TEST_F(SaveFileTest, AFailedChunkWriteIsToldOnceByTheWriteThatFlushesItAndNotAtRelease) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   Result<std::unique_ptr<Port>> made = sim_port("save=/dev/full");
@@ -163,7 +184,7 @@ TEST_F(SaveFileTest, TheLastResortOfASecondSignalStillLeavesTheWholeRecord) {
   if (child == 0) {
     // No test macros here: the child ends by the signal or by _exit.
     install_signal_handlers();
-    SaveFile file(saved);
+    SaveFile file(saved, "the simulated device's save file", "sim:save=" + saved);
     if (!file.open().ok()) ::_exit(90);
     for (std::uint8_t byte : sent) file.take(byte);
     ::raise(SIGTERM);  // only recorded: a run would end at its next check point

@@ -203,15 +203,36 @@ TEST(Calibration, TheRunQueueWaitIsTheSecondNumberOfTheSchedstat) {
     const char* text;
     std::int64_t waited_ns;
   } cases[] = {
-      {"1219326 146144 2\n", 146144},
-      {"98765432100 0 17\n", 0},
-      {"1219326", -1},
-      {"1219326  146144 2\n", -1},
-      {"x 146144 2\n", -1},
-      {"", -1},
+      {"1219326 146144 2\n", 146144}, {"98765432100 0 17\n", 0}, {"1219326", -1},
+      {"1219326  146144 2\n", -1},    {"x 146144 2\n", -1},      {"", -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(waited_from_schedstat(c.text), c.waited_ns) << c.text;
+  }
+}
+
+TEST(Calibration, AClockIsSlowByTheTimeThePollsRanNotByTheWallClock) {
+  struct Case {
+    const char* what;
+    std::int64_t window_ns;
+    std::int64_t ran_ns;
+    bool slow;
+  } cases[] = {
+      {"250 ns a poll, ran all the window", 250'000, 250'000, true},
+      {"500 ns a poll by the wall, 150 ns as it ran beside a busy process", 500'000, 150'000,
+       false},
+      {"201 ns a poll as it ran", 400'000, 201'000, true},
+      {"no running time read: by the wall", 250'000, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedRunningTime running({0, 0, 0, 0}, {c.window_ns, c.ran_ns, 0, 0});
+    testing::FakeSignalChecks signals;
+    testing::SteppingMonotonicClock monotonic;
+    DelayUnit delay(signals, monotonic, &running);
+    testing::ListClock clock = polls_counted(998);
+    (void)delay.calibrate_delay(clock);
+    EXPECT_EQ(delay.calibration().slow_clock, c.slow);
   }
 }
 

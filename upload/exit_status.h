@@ -1,5 +1,5 @@
 #pragma once
-// The exit statuses of lptsend: one per way a run ends.
+// The exit statuses of lptsend and lptsend-probe: one per way a run ends.
 
 namespace lpt {
 
@@ -10,7 +10,8 @@ enum class ExitStatus : int {
   LinkFailed = 2,          // no handshake in eight attempts
   OpenFailed = 3,          // the named file failed the open check
   Aborted = 4,             // ESC at the bring-up or during the transfer
-  PlatformFailure = 5,     // the error report
+  PlatformFailure = 5,     // the error report (an unexpected exception too)
+  UsageError = 64,         // lptsend-probe: an argument it does not take
 };
 
 }  // namespace lpt

@@ -77,7 +77,7 @@ struct Queued {
   std::snprintf(line, sizeof line,
                 "communication error at exchange %lld of %lld (%s): reply expected %d (0x%02X), "
                 "received %d (0x%02X)",
-                static_cast<long long>(exchange.step_index + 1), static_cast<long long>(size + 1),
+                static_cast<long long>(exchange.step_index) + 1, static_cast<long long>(size) + 1,
                 where, exchange.sequence_number, static_cast<unsigned>(exchange.sequence_number),
                 received, static_cast<unsigned>(received));
   run.link.note(line);
@@ -154,7 +154,7 @@ void transfer_file(UploadRun& run) {
     platform.console.locate(run.progress_row, 1);
     platform.console.print_text(trim_right(number_text(progress_percentage(position, length))));
     platform.console.print_line("% completed...");
-    for (int unit = 0; unit < kProgressPause; ++unit) run.delay.delay_unit();
+    run.link.wait_units(kProgressPause);
   }
 
   if (grown) report_grown(run, upload_size);

@@ -151,8 +151,8 @@ void KeyDecoder::feed_csi(std::uint8_t byte) {
     }
   } else if (byte == ';' || byte == ':') {
     first_parameter_done_ = true;
-  } else if (is_parameter_byte(byte)) {
-    unusual_ = true;  // a private marker: < = > ?
+  } else if (is_parameter_byte(byte)) {  // NOLINT(bugprone-branch-clone): '$' comes between
+    unusual_ = true;                     // a private marker: < = > ?
   } else if (byte == '$' && first_parameter_ >= 0) {
     finish(unusual_ ? ScanCode::Unknown : numbered_key(first_parameter_));
   } else if (is_intermediate_byte(byte)) {

@@ -73,11 +73,12 @@ class ScreenCells {
   };
 
   static std::size_t index(int row, int column) {
-    return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
+    const int cell = (row - 1) * kScreenColumns + (column - 1);
+    return static_cast<std::size_t>(cell);
   }
 
   TextEncoding encoding_;
-  std::array<Cell, kScreenRows * kScreenColumns> cells_;
+  std::array<Cell, std::size_t{kScreenRows} * kScreenColumns> cells_;
 };
 
 }  // namespace lpt

@@ -20,7 +20,10 @@ void ScreenModel::advance_row(ScreenEvents& events, bool wrapped) {
 
 void ScreenModel::print_text(std::string_view text, ScreenEvents& events) {
   std::size_t cells = cell_count(text, encoding_);
-  const auto room = [this] { return static_cast<std::size_t>(kScreenColumns - column_ + 1); };
+  const auto room = [this] {
+    const int columns_left = kScreenColumns - column_ + 1;
+    return static_cast<std::size_t>(columns_left);
+  };
   if (column_ != 1 && cells > room()) advance_row(events, false);
   while (!text.empty()) {
     if (column_ > kScreenColumns) advance_row(events, true);

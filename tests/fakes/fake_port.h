@@ -57,6 +57,12 @@ class FakePort final : public Port {
   }
 
   bool plays_waveforms() const override { return plays; }
+  bool lives_in_simulated_time() const override { return simulated_time; }
+  /// Recorded; the target is not told (a device model has no time).
+  Status pass_units(std::int64_t units) override {
+    passed_units.push_back(units);
+    return {};
+  }
 
   /// Records the waveform and its unit, then plays it on this port itself,
   /// step by step and without waiting, so that writes, reads and the target
@@ -114,6 +120,10 @@ class FakePort final : public Port {
   std::vector<std::string> target_failures;
   /// True: the port takes whole waveforms (Port::play).
   bool plays = false;
+  /// True: the port's device lives in simulated time, and each wait of the
+  /// link is kept in passed_units (Port::pass_units) instead of spent.
+  bool simulated_time = false;
+  std::vector<std::int64_t> passed_units;
   /// What exchanges_in_flight() gives.
   std::size_t window = 1;
 

@@ -22,7 +22,7 @@ namespace lpt {
 
 namespace {
 
-constexpr std::size_t kReadAheadBytes = 64 * 1024;
+constexpr std::size_t kReadAheadBytes = std::size_t{64} * 1024;
 
 class DiskFiles final : public Files {
  public:

@@ -15,8 +15,11 @@ static_assert(std::atomic<int>::is_always_lock_free &&
                   std::atomic<std::int64_t>::is_always_lock_free,
               "the emergency action needs lock-free atomics");
 
-SaveFile::SaveFile(std::string path, const OutputGuard* guard, SignalChecks* signals)
+SaveFile::SaveFile(std::string path, std::string what, std::string named_by,
+                   const OutputGuard* guard, SignalChecks* signals)
     : path_(std::move(path)),
+      what_(std::move(what)),
+      named_by_(std::move(named_by)),
       guard_(guard != nullptr ? *guard : OutputGuard()),
       signals_(signals),
       chunk_(std::make_unique<std::uint8_t[]>(kChunkBytes)) {}
@@ -25,12 +28,11 @@ SaveFile::~SaveFile() { (void)finish(); }
 
 Status SaveFile::open() {
   Result<int> opened =
-      guard_.open_for_writing(path_, 0644, "creating the simulated device's save file " + path_,
-                              "LPTSEND_PORT=sim:...,save=" + path_, signals_);
+      guard_.open_for_writing(path_, 0644, "creating " + what_ + " " + path_, named_by_, signals_);
   if (!opened.ok()) return opened.error();
   const int fd = opened.value();
-  actions_ = SignalActions(this, {.emergency = &SaveFile::finish_in_emergency},
-                           "the simulated device's save file " + path_);
+  actions_ =
+      SignalActions(this, {.emergency = &SaveFile::finish_in_emergency}, what_ + " " + path_);
   if (!actions_.status().ok()) {
     (void)::close(fd);
     return actions_.status();
@@ -50,7 +52,7 @@ void SaveFile::take(std::uint8_t byte) {
   const std::int64_t offset = chunk_offset_.load();
   if (!write_gathered(fd_.load(), chunk_.get(), kChunkBytes, offset)) {
     failed_ = true;
-    failure_ = errno_error(errno, "writing the simulated device's save file " + path_);
+    failure_ = errno_error(errno, "writing " + what_ + " " + path_);
     return;
   }
   // Empty the chunk before moving its place: in between, the emergency
@@ -70,13 +72,13 @@ Status SaveFile::finish() {
   if (fd < 0) return {};
   Status result;
   if (!failed_ && !write_gathered(fd, chunk_.get(), gathered_.load(), chunk_offset_.load())) {
-    result = errno_error(errno, "writing the simulated device's save file " + path_);
+    result = errno_error(errno, "writing " + what_ + " " + path_);
   }
   // Until here a signal's action would only write the same bytes again.
   actions_.reset();
   fd_.store(-1);
   if (::close(fd) != 0 && result.ok()) {
-    result = errno_error(errno, "closing the simulated device's save file " + path_);
+    result = errno_error(errno, "closing " + what_ + " " + path_);
   }
   return result;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The simulated device's record on disk (sim:save=PATH): every byte it
+// A device's record on disk (the save= of sim: and avr:): every byte it
 // received once linked, streamed to a file in fixed chunks, so memory stays
 // bounded for files of any size, and completed even when a signal ends the
 // run.
@@ -19,14 +19,16 @@ namespace lpt {
 class SaveFile final : public ByteFile {
  public:
   /// Bytes gathered before each write to the file.
-  static constexpr std::size_t kChunkBytes = 64 * 1024;
+  static constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
-  /// Allocates the chunk; opens nothing. `guard` (copied; none: nothing is
-  /// protected) keeps open() from writing a file it must not; `signals` (not
-  /// owned, may be null) is checked when a signal interrupts the open (a
-  /// FIFO nobody reads).
-  explicit SaveFile(std::string path, const OutputGuard* guard = nullptr,
-                    SignalChecks* signals = nullptr);
+  /// Allocates the chunk; opens nothing. `what` names the file in messages
+  /// ("the simulated device's save file"), `named_by` is the setting that
+  /// named it ("LPTSEND_PORT=sim:...,save=PATH"). `guard` (copied; none:
+  /// nothing is protected) keeps open() from writing a file it must not;
+  /// `signals` (not owned, may be null) is checked when a signal interrupts
+  /// the open (a FIFO nobody reads).
+  SaveFile(std::string path, std::string what, std::string named_by,
+           const OutputGuard* guard = nullptr, SignalChecks* signals = nullptr);
   /// finish(), its failure dropped.
   ~SaveFile() override;
   SaveFile(const SaveFile&) = delete;
@@ -59,6 +61,8 @@ class SaveFile final : public ByteFile {
   static void finish_in_emergency(void* self);
 
   const std::string path_;
+  const std::string what_;
+  const std::string named_by_;
   const OutputGuard guard_;
   SignalChecks* const signals_;
   const std::unique_ptr<std::uint8_t[]> chunk_;

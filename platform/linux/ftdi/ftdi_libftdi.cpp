@@ -223,6 +223,7 @@ class LibftdiCalls final : public FtdiCalls {
   std::vector<ftdi_transfer_control*> in_flight_;
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<int> raw_fd_{-1};
+  static_assert(std::atomic<int>::is_always_lock_free);
   unsigned raw_endpoint_ = 0;
 };
 

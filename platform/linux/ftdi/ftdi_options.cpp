@@ -169,11 +169,12 @@ Result<FtdiOptions> parse_ftdi_options(std::string_view text) {
       options.clock.bit == options.in.bit) {
     return refuse("out, clock and in need three different bits");
   }
-  if (options.interfaces && options.interface_index >= *options.interfaces) {
+  // options.interfaces is type's count: checked through type itself.
+  if (type != nullptr && options.interface_index >= type->interfaces) {
     return refuse("port=" + interface_name(options.interface_index) + ": the FT" + type->name +
-                  (*options.interfaces == 1
+                  (type->interfaces == 1
                        ? " has port A only"
-                       : " has ports A to " + interface_name(*options.interfaces - 1)));
+                       : " has ports A to " + interface_name(type->interfaces - 1)));
   }
   return options;
 }

@@ -9,7 +9,7 @@
 #include "platform/linux/ftdi/ftdi_refusals.h"
 #include "platform/linux/ftdi/ftdi_selection.h"
 #include "platform/linux/ftdi/ftdi_timing.h"
-#include "platform/linux/signals/held_lines.h"
+#include "platform/linux/signals/pin_port.h"
 #include "platform/linux/system/system_clock.h"
 
 namespace lpt {
@@ -28,74 +28,30 @@ constexpr double kRateSlack = 1.5;
 /// so that libftdi takes it for a bit-bang rate), both FIFOs emptied. At the
 /// end the lines are set low and the chip closed; it stays in bit-bang mode,
 /// driving them low, until it is opened again or unplugged.
-class FtdiPort final : public Port, private HeldLines::Raw {
+class FtdiPort : public PinPort {
  public:
-  FtdiPort(const FtdiOptions& options, std::string setting, std::unique_ptr<FtdiCalls> calls,
-           std::unique_ptr<MonotonicClock> clock)
-      : options_(options),
+  FtdiPort(Key key, const FtdiOptions& options, std::string setting,
+           std::unique_ptr<FtdiCalls> calls, std::unique_ptr<MonotonicClock> clock)
+      : PinPort(key),
+        options_(options),
         setting_(std::move(setting)),
         calls_(std::move(calls)),
         clock_(std::move(clock)),
         pins_(options) {}
-  ~FtdiPort() override { (void)release(); }
-
-  Status open() override {
-    if (open_) return {};
-    Result<FtdiDevice> found = find_ftdi_device(*calls_, options_, setting_);
-    if (!found.ok()) return found.error();
-    device_ = found.value();
-    description_ = "the FTDI chip " + ftdi_device_text(device_);
-    if (calls_->set_interface(options_.interface_index) < 0) {
-      return ftdi_setup_failure("choosing port " + interface_name(options_.interface_index) + " of",
-                                device_, calls_->error_text());
-    }
-    if (const int code = calls_->open(device_); code < 0) {
-      FtdiOpenFailure failure{code, calls_->error_text(), calls_->node_access(device_.node()),
-                              calls_->interface_driver(device_, options_.interface_index)};
-      return ftdi_open_refusal(device_, options_.interface_index, failure);
-    }
-    if (Status failed = set_up(); !failed.ok()) {
-      (void)calls_->close();
-      return failed;
-    }
-    raw_ready_.store(calls_->prepare_raw_write(device_) == 0);
-    open_ = true;
-    if (Status failed = lines_.start(setting_); !failed.ok()) {
-      open_ = false;
-      (void)calls_->close();
-      return failed;
-    }
-    return {};
-  }
-
-  Status write_data(std::uint8_t value) override {
-    if (Status failed = ready(); !failed.ok()) return failed;
-    lines_.recording(value);
-    return hold(pins_.levels_for(value));
-  }
-
-  Result<std::uint8_t> read_status() override {
-    if (Status failed = ready(); !failed.ok()) return failed.error();
-    std::uint8_t levels = 0;
-    if (calls_->read_pins(levels) < 0) {
-      return ftdi_transfer_failure("reading the pins of", description_, calls_->error_text());
-    }
-    return pins_.status_for(levels);
-  }
-
   bool plays_waveforms() const override { return true; }
 
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
     if (Status failed = ready(); !failed.ok()) return failed;
     if (Status failed = fit_rate(unit_ns); !failed.ok()) return failed;
-    const std::uint8_t before = lines_.last();
+    HeldLines& held = lines();
+    const std::uint8_t before = held.last();
     plan_waveform(waveform, pins_, ticks_per_unit(unit_ns, rate_, ticks_per_rate_), plan_);
     pad_to_packets(plan_.bytes, packets_.payload);
     // Any line the waveform raises may be high when a signal comes.
     std::uint8_t raised = 0;
     for (const Waveform::Step& step : waveform) raised |= step.data;
-    lines_.recording(raised);
+    held.recording(raised);
     read_back_.resize(plan_.bytes.size());
     if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data());
         !failed.ok()) {
@@ -105,7 +61,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     for (std::size_t i = 0; i < wanted; ++i) {
       samples[i] = pins_.status_for(read_back_[plan_.sample_at[i]]);
     }
-    lines_.recording(waveform.size > 0 ? waveform.steps[waveform.size - 1].data : before);
+    held.recording(waveform.size > 0 ? waveform.steps[waveform.size - 1].data : before);
     return {};
   }
 
@@ -133,7 +89,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
     }
     if (stream_bytes_.empty()) return {};
     pad_to_packets(stream_bytes_, packets_.payload);
-    lines_.recording(raised);
+    lines().recording(raised);
     read_back_.resize(stream_bytes_.size());
     if (Status failed = pipelined(stream_bytes_.data(), stream_bytes_.size(), read_back_.data());
         !failed.ok()) {
@@ -144,30 +100,66 @@ class FtdiPort final : public Port, private HeldLines::Raw {
       samples[i] = pins_.status_for(read_back_[sample_at_[i]]);
     }
     const Waveform& last = waveforms.back();
-    lines_.recording(last.size > 0 ? last.steps[last.size - 1].data : 0);
-    return {};
-  }
-
-  Status release() override {
-    if (!open_) return {};
-    // Lowered through libftdi here, in ordinary code; the raw write is for
-    // stops and signals. Nothing is left to report to: a failure leaves the
-    // lines as they were.
-    // A chip that stopped answering would only make the write wait its
-    // timeout out: the raw write of the clean-up below tries once, briefly.
-    if (!stalled_ && lines_.last() != 0 && lines_.held() && ready().ok()) {
-      if (hold(pins_.levels_for(0)).ok()) lines_.recording(0);
-    }
-    lines_.finish();
-    open_ = false;
-    raw_ready_.store(false);
-    (void)calls_->close();
+    lines().recording(last.size > 0 ? last.steps[last.size - 1].data : 0);
     return {};
   }
 
   std::string describe() const override { return setting_; }
 
  private:
+  // PinPort: the chip found, opened and set up; single accesses through
+  // libftdi, each a packet's worth of ticks.
+  Status take() override {
+    Result<FtdiDevice> found = find_ftdi_device(*calls_, options_, setting_);
+    if (!found.ok()) return found.error();
+    device_ = found.value();
+    description_ = "the FTDI chip " + ftdi_device_text(device_);
+    if (calls_->set_interface(options_.interface_index) < 0) {
+      return ftdi_setup_failure("choosing port " + interface_name(options_.interface_index) + " of",
+                                device_, calls_->error_text());
+    }
+    if (const int code = calls_->open(device_); code < 0) {
+      FtdiOpenFailure failure{code, calls_->error_text(), calls_->node_access(device_.node()),
+                              calls_->interface_driver(device_, options_.interface_index)};
+      return ftdi_open_refusal(device_, options_.interface_index, failure);
+    }
+    if (Status failed = set_up(); !failed.ok()) {
+      (void)calls_->close();
+      return failed;
+    }
+    raw_ready_.store(calls_->prepare_raw_write(device_) == 0);
+    return {};
+  }
+  void put_down() noexcept override {
+    raw_ready_.store(false);
+    (void)calls_->close();
+  }
+  Status write_pins(std::uint8_t value) override {
+    if (Status failed = ready(); !failed.ok()) return failed;
+    return hold(pins_.levels_for(value));
+  }
+  Result<std::uint8_t> read_pins() override {
+    if (Status failed = ready(); !failed.ok()) return failed.error();
+    std::uint8_t levels = 0;
+    if (calls_->read_pins(levels) < 0) {
+      return ftdi_transfer_failure("reading the pins of", description_, calls_->error_text());
+    }
+    return pins_.status_for(levels);
+  }
+
+  void lower_in_ordinary_code() override {
+    // Lowered through libftdi here; the raw write is for stops and
+    // signals. Nothing is left to report to: a failure leaves the lines as
+    // they were. A chip that stopped answering would only make the write
+    // wait its timeout out: the raw write of the clean-up tries once,
+    // briefly.
+    HeldLines& held = lines();
+    if (!stalled_ && held.last() != 0 && held.held() && ready().ok()) {
+      if (hold(pins_.levels_for(0)).ok()) held.recording(0);
+    }
+  }
+  std::string not_open_text() const override { return "the chip is not open"; }
+
   Status set_up() {
     const FtdiChip chip = calls_->chip();
     timing_ = chip_timing(chip);
@@ -249,10 +241,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
 
   /// Open, and the samples of bytes written at a stop or resume dropped.
   Status ready() {
-    if (!open_) {
-      return PlatformError{ErrorCode::DeviceIoError,
-                           "using " + setting_ + ": the chip is not open"};
-    }
+    if (Status refused = refusal_of_access(); !refused.ok()) return refused;
     if (raw_writes_.exchange(0) != 0 && calls_->purge() < 0) {
       return ftdi_transfer_failure("emptying the FIFOs of", description_, calls_->error_text());
     }
@@ -389,7 +378,6 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   int rate_ = 0;
   /// The bytes each bulk read asks for (libftdi's read chunk).
   int read_size_ = 0;
-  bool open_ = false;
   /// The chip stopped answering: no more waits on it through libftdi.
   bool stalled_ = false;
   BitBangPlan plan_;
@@ -406,8 +394,8 @@ class FtdiPort final : public Port, private HeldLines::Raw {
   // Read and set by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<bool> raw_ready_{false};
   std::atomic<int> raw_writes_{0};
+  static_assert(std::atomic<bool>::is_always_lock_free);
   static_assert(std::atomic<int>::is_always_lock_free);
-  HeldLines lines_{*this};
 };
 
 }  // namespace
@@ -415,7 +403,7 @@ class FtdiPort final : public Port, private HeldLines::Raw {
 std::unique_ptr<Port> make_ftdi_port_on(const FtdiOptions& options, const std::string& setting,
                                         std::unique_ptr<FtdiCalls> calls,
                                         std::unique_ptr<MonotonicClock> clock) {
-  return std::make_unique<FtdiPort>(options, setting, std::move(calls), std::move(clock));
+  return make_pin_port<FtdiPort>(options, setting, std::move(calls), std::move(clock));
 }
 
 Result<std::unique_ptr<Port>> make_ftdi_port(const FtdiOptions& options,

@@ -7,7 +7,7 @@
 
 #include "platform/linux/gpio/gpio_lookup.h"
 #include "platform/linux/gpio/gpio_refusals.h"
-#include "platform/linux/signals/held_lines.h"
+#include "platform/linux/signals/pin_port.h"
 
 namespace lpt {
 
@@ -22,16 +22,18 @@ constexpr std::uint64_t kInput = 1;
 /// descriptor stays open for the run; around a stop (Ctrl+Z) the two line
 /// requests are given back and made again, and another program may take a
 /// line meanwhile.
-class GpioPort final : public Port, private HeldLines::Raw {
+class GpioPort : public PinPort {
  public:
-  GpioPort(GpioOptions options, std::string description, std::unique_ptr<GpioCalls> calls)
-      : options_(std::move(options)),
+  GpioPort(Key key, GpioOptions options, std::string description, std::unique_ptr<GpioCalls> calls)
+      : PinPort(key),
+        options_(std::move(options)),
         description_(std::move(description)),
         calls_(std::move(calls)) {}
-  ~GpioPort() override { (void)release(); }
+  std::string describe() const override { return description_; }
 
-  Status open() override {
-    if (chip_fd_.load() >= 0) return {};
+ private:
+  // PinPort: the chip found and its lines requested, one ioctl an access.
+  Status take() override {
     Result<GpioChip> opened = open_gpio_chip(*calls_, options_.chip);
     if (!opened.ok()) return opened.error();
     GpioChip& chip = opened.value();
@@ -55,19 +57,12 @@ class GpioPort final : public Port, private HeldLines::Raw {
     chip_fd_.store(chip.fd);
     out_fd_.store(out_fd);
     in_fd_.store(in_fd);
-    if (Status refused = lines_.start(description_); !refused.ok()) {
-      let_go();
-      chip_fd_.store(-1);
-      (void)calls_->close(chip.fd);
-      return refused;
-    }
     return {};
   }
-
-  Status write_data(std::uint8_t value) override {
-    if (chip_fd_.load(std::memory_order_relaxed) < 0) return not_open();
-    if (!lines_.held()) return not_taken_again();
-    lines_.recording(value);
+  void put_down() noexcept override {
+    if (const int chip_fd = chip_fd_.exchange(-1); chip_fd >= 0) (void)calls_->close(chip_fd);
+  }
+  Status write_pins(std::uint8_t value) override {
     if (int e = calls_->set_values(out_fd_.load(std::memory_order_relaxed), value & kOutputs,
                                    kOutputs)) {
       return gpio_refusal(GpioStep::SetValues, e, GpioRefusalFacts(outputs_what_));
@@ -75,9 +70,7 @@ class GpioPort final : public Port, private HeldLines::Raw {
     return {};
   }
 
-  Result<std::uint8_t> read_status() override {
-    if (chip_fd_.load(std::memory_order_relaxed) < 0) return not_open();
-    if (!lines_.held()) return not_taken_again();
+  Result<std::uint8_t> read_pins() override {
     std::uint64_t bits = 0;
     if (int e = calls_->get_values(in_fd_.load(std::memory_order_relaxed), kInput, bits)) {
       return gpio_refusal(GpioStep::GetValues, e, GpioRefusalFacts(input_what_));
@@ -85,20 +78,6 @@ class GpioPort final : public Port, private HeldLines::Raw {
     return (bits & kInput) != 0 ? pins::kDataIn : std::uint8_t{0};
   }
 
-  Status release() override {
-    const int chip_fd = chip_fd_.load();
-    if (chip_fd < 0) return {};
-    // Nothing is left to report to at the end of a run: the kernel gives
-    // the lines back when their descriptors close in any case.
-    lines_.finish();
-    chip_fd_.store(-1);
-    (void)calls_->close(chip_fd);
-    return {};
-  }
-
-  std::string describe() const override { return description_; }
-
- private:
   void prepare(const GpioChip& chip, const std::array<unsigned, 3>& offsets) {
     const auto offset = [&](GpioRole role) { return offsets[static_cast<std::size_t>(role)]; };
     const auto low_bit = [&](GpioRole role, std::uint64_t bit) {
@@ -165,14 +144,11 @@ class GpioPort final : public Port, private HeldLines::Raw {
     return true;
   }
 
-  PlatformError not_open() const {
-    return PlatformError{ErrorCode::DeviceIoError,
-                         "using " + description_ + ": the lines are not open"};
-  }
+  std::string not_open_text() const override { return "the lines are not open"; }
 
   /// Why the lines could not be had again after a stop, by the errno of
   /// the refused request.
-  PlatformError not_taken_again() const {
+  PlatformError not_taken_again() const override {
     const std::string what =
         "requesting the lines of " + description_ + " again after the run was stopped: ";
     const int e = take_back_errno_.load();
@@ -203,14 +179,13 @@ class GpioPort final : public Port, private HeldLines::Raw {
   std::atomic<int> out_fd_{-1};
   std::atomic<int> in_fd_{-1};
   static_assert(std::atomic<int>::is_always_lock_free);
-  HeldLines lines_{*this};
 };
 
 }  // namespace
 
 std::unique_ptr<Port> make_gpio_port_on(const GpioOptions& options, const std::string& description,
                                         std::unique_ptr<GpioCalls> calls) {
-  return std::make_unique<GpioPort>(options, description, std::move(calls));
+  return make_pin_port<GpioPort>(options, description, std::move(calls));
 }
 
 std::unique_ptr<Port> make_gpio_port(const GpioOptions& options, const std::string& description) {

@@ -56,8 +56,10 @@ std::unique_ptr<PpdevCalls> make_system_ppdev_calls() {
   return std::make_unique<SystemPpdevCalls>();
 }
 
-std::unique_ptr<Port> make_ppdev_port(const std::string& device_path, bool default_port) {
-  return make_ppdev_port_on(device_path, default_port, make_system_ppdev_calls());
+std::unique_ptr<Port> make_ppdev_port(const std::string& device_path, bool default_port,
+                                      MissingPortAdvice missing_port) {
+  return make_ppdev_port_on(device_path, default_port, make_system_ppdev_calls(),
+                            std::move(missing_port));
 }
 
 }  // namespace lpt

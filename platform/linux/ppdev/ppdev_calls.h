@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "platform/linux/files/device_node.h"
+#include "platform/linux/ppdev/ppdev_port.h"
 #include "platform/port.h"
 
 namespace lpt {
@@ -50,8 +51,9 @@ std::unique_ptr<PpdevCalls> make_system_ppdev_calls();
 
 /// The ppdev port on `calls` (owned). make_ppdev_port is this with
 /// make_system_ppdev_calls(). `default_port`: the path is the default, not
-/// the user's choice (a refusal then says what else there is).
+/// the user's choice; `missing_port` as for make_ppdev_port.
 std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path, bool default_port,
-                                         std::unique_ptr<PpdevCalls> calls);
+                                         std::unique_ptr<PpdevCalls> calls,
+                                         MissingPortAdvice missing_port = {});
 
 }  // namespace lpt

@@ -5,7 +5,7 @@
 
 #include "platform/linux/ppdev/ppdev_calls.h"
 #include "platform/linux/ppdev/ppdev_refusals.h"
-#include "platform/linux/signals/held_lines.h"
+#include "platform/linux/signals/pin_port.h"
 
 namespace lpt {
 
@@ -17,63 +17,52 @@ namespace {
 /// stop the claim is given back and taken again; the descriptor stays open,
 /// and since it was opened for exclusive use no other driver can take the
 /// port meanwhile.
-class PpdevPort final : public Port, private HeldLines::Raw {
+class PpdevPort : public PinPort {
  public:
-  PpdevPort(std::string path, bool default_port, std::unique_ptr<PpdevCalls> calls)
-      : path_(std::move(path)), default_port_(default_port), calls_(std::move(calls)) {}
-  ~PpdevPort() override { (void)release(); }
+  PpdevPort(Key key, std::string path, bool default_port, std::unique_ptr<PpdevCalls> calls,
+            MissingPortAdvice missing_port)
+      : PinPort(key),
+        path_(std::move(path)),
+        default_port_(default_port),
+        calls_(std::move(calls)),
+        missing_port_(std::move(missing_port)) {}
+  std::string describe() const override { return path_; }
 
-  Status open() override {
-    if (fd_.load() >= 0) return {};
+ private:
+  // PinPort: the descriptor opened and the port claimed, one ioctl an
+  // access.
+  Status take() override {
     int fd = -1;
     if (int e = calls_->open(path_, fd)) return refusal(PpdevStep::Open, e);
-    if (Status failed = take(fd); !failed.ok()) {
+    if (Status failed = claim(fd); !failed.ok()) {
       (void)calls_->close(fd);
       return failed;
     }
     fd_.store(fd);
-    if (Status failed = lines_.start(path_); !failed.ok()) {
-      (void)calls_->release(fd);
-      fd_.store(-1);
-      (void)calls_->close(fd);
-      return failed;
+    return {};
+  }
+  void put_down() noexcept override {
+    if (const int fd = fd_.exchange(-1); fd >= 0) (void)calls_->close(fd);
+  }
+  Status write_pins(std::uint8_t value) override {
+    if (int e = calls_->write_data(fd_.load(std::memory_order_relaxed), value)) {
+      return refusal(PpdevStep::WriteData, e);
     }
     return {};
   }
-
-  Status write_data(std::uint8_t value) override {
-    const int fd = fd_.load(std::memory_order_relaxed);
-    if (fd < 0) return not_open();
-    if (!lines_.held()) return not_claimed_again();
-    lines_.recording(value);
-    if (int e = calls_->write_data(fd, value)) return refusal(PpdevStep::WriteData, e);
-    return {};
-  }
-
-  Result<std::uint8_t> read_status() override {
-    const int fd = fd_.load(std::memory_order_relaxed);
-    if (fd < 0) return not_open();
-    if (!lines_.held()) return not_claimed_again();
+  Result<std::uint8_t> read_pins() override {
     std::uint8_t status = 0;
-    if (int e = calls_->read_status(fd, status)) return refusal(PpdevStep::ReadStatus, e);
+    if (int e = calls_->read_status(fd_.load(std::memory_order_relaxed), status)) {
+      return refusal(PpdevStep::ReadStatus, e);
+    }
     return status;
   }
-
-  Status release() override {
-    const int fd = fd_.load();
-    if (fd < 0) return {};
-    // Nothing is left to report to at the end of a run: a failure here only
-    // means the kernel takes the port back when the descriptor closes.
-    lines_.finish();
-    fd_.store(-1);
-    (void)calls_->close(fd);
-    return {};
+  PlatformError not_taken_again() const override {
+    return {ErrorCode::DeviceUnavailable,
+            "claiming " + path_ + " again after the run was stopped: refused"};
   }
 
-  std::string describe() const override { return path_; }
-
- private:
-  Status take(int fd) {
+  Status claim(int fd) {
     if (int e = calls_->exclusive(fd)) return refusal(PpdevStep::Exclusive, e);
     if (int e = calls_->claim(fd)) return refusal(PpdevStep::Claim, e);
     Status failed;
@@ -101,32 +90,25 @@ class PpdevPort final : public Port, private HeldLines::Raw {
   }
 
   PlatformError refusal(PpdevStep step, int e) const {
-    return ppdev_refusal(step, e, path_, calls_->node(path_), default_port_);
-  }
-
-  PlatformError not_open() const {
-    return PlatformError{ErrorCode::DeviceIoError, "using " + path_ + ": the port is not open"};
-  }
-
-  PlatformError not_claimed_again() const {
-    return PlatformError{ErrorCode::DeviceUnavailable,
-                         "claiming " + path_ + " again after the run was stopped: refused"};
+    return ppdev_refusal(step, e, path_, calls_->node(path_), default_port_, missing_port_);
   }
 
   const std::string path_;
   const bool default_port_;
   const std::unique_ptr<PpdevCalls> calls_;
+  const MissingPortAdvice missing_port_;
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<int> fd_{-1};
   static_assert(std::atomic<int>::is_always_lock_free);
-  HeldLines lines_{*this};
 };
 
 }  // namespace
 
 std::unique_ptr<Port> make_ppdev_port_on(const std::string& device_path, bool default_port,
-                                         std::unique_ptr<PpdevCalls> calls) {
-  return std::make_unique<PpdevPort>(device_path, default_port, std::move(calls));
+                                         std::unique_ptr<PpdevCalls> calls,
+                                         MissingPortAdvice missing_port) {
+  return make_pin_port<PpdevPort>(device_path, default_port, std::move(calls),
+                                  std::move(missing_port));
 }
 
 }  // namespace lpt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -7,9 +8,15 @@
 
 namespace lpt {
 
+/// What a refusal of a missing port ends with: what this machine has, and
+/// for the default port (`default_port`: LPTSEND_PORT unset) the
+/// alternatives before it. Empty: nothing is added.
+using MissingPortAdvice = std::function<std::string(bool default_port)>;
+
 /// A parallel port through the kernel's ppdev driver (/dev/parportN). Opens
 /// nothing until Port::open. `default_port`: the path was not chosen by the
-/// user (LPTSEND_PORT unset), so a missing port points to the alternatives.
-std::unique_ptr<Port> make_ppdev_port(const std::string& device_path, bool default_port = false);
+/// user.
+std::unique_ptr<Port> make_ppdev_port(const std::string& device_path, bool default_port = false,
+                                      MissingPortAdvice missing_port = {});
 
 }  // namespace lpt

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/linux/files/read_only_open.h"
-#include "platform/linux/system/adapters_present.h"
 
 namespace lpt {
 
@@ -74,14 +73,15 @@ std::string no_port_at_all(const std::string& path, const DeviceNode& node) {
 /// The advice for a character device that no driver answers for (open gave
 /// ENXIO or ENODEV), e.g. a node made by hand with mknod: empty for ppdev's
 /// own major, whose advice is loading ppdev.
-std::string no_driver_behind(const std::string& path, const DeviceNode& node) {
+std::string no_driver_behind(const std::string& path, const DeviceNode& node,
+                             const std::string& present) {
   if (!node.found || !S_ISCHR(node.mode) || node.driver_registered || node.major == kPpdevMajor) {
     return "";
   }
   return "No driver is behind " + path + " (major " + std::to_string(node.major) +
          "; /proc/devices lists the majors that have one): the device file was made by hand or "
          "its driver is not loaded. Name a ppdev device such as /dev/parport0, or " +
-         "another adapter. " + adapters_present_text();
+         "another adapter." + (present.empty() ? "" : " " + present);
 }
 
 bool is_unknown_request(int e) { return e == ENOTTY || e == EINVAL; }
@@ -89,14 +89,19 @@ bool is_unknown_request(int e) { return e == ENOTTY || e == EINVAL; }
 }  // namespace
 
 PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& device_path,
-                            const DeviceNode& node, bool default_port) {
+                            const DeviceNode& node, bool default_port,
+                            const MissingPortAdvice& missing_port) {
+  const auto present = [&](bool for_default) {
+    return missing_port ? missing_port(for_default) : std::string();
+  };
   const std::string what =
       std::string(operation(step)) + " " + device_path + ": " + std::strerror(errno_value) + ". ";
   const bool setting_up = step != PpdevStep::WriteData && step != PpdevStep::ReadStatus;
 
   const bool no_driver = errno_value == ENXIO || errno_value == ENODEV;
   if (step == PpdevStep::Open && no_driver) {
-    if (const std::string advice = no_driver_behind(device_path, node); !advice.empty()) {
+    if (const std::string advice = no_driver_behind(device_path, node, present(false));
+        !advice.empty()) {
       return {ErrorCode::DeviceUnavailable, what + advice};
     }
   }
@@ -111,7 +116,7 @@ PlatformError ppdev_refusal(PpdevStep step, int errno_value, const std::string& 
       case ENODEV:
       case ENXIO: {
         std::string advice = missing_port_advice();
-        advice += ". " + (default_port ? no_default_port_advice() : adapters_present_text());
+        if (const std::string more = present(default_port); !more.empty()) advice += ". " + more;
         return {ErrorCode::DeviceUnavailable, what + advice};
       }
       case EACCES:

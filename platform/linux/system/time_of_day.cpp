@@ -12,8 +12,8 @@ std::int64_t floor_mod(std::int64_t value, std::int64_t modulus) {
 }  // namespace
 
 std::int64_t day_nanoseconds(const std::tm& local, std::int64_t nanoseconds) {
-  const std::int64_t seconds =
-      static_cast<std::int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
+  const std::int64_t seconds = static_cast<std::int64_t>(local.tm_hour) * 3600 +
+                               std::int64_t{local.tm_min} * 60 + local.tm_sec;
   return floor_mod(seconds * kNanosecondsPerSecond + nanoseconds, kNanosecondsPerDay);
 }
 

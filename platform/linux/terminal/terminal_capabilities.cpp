@@ -34,6 +34,7 @@ std::size_t padding_length(std::string_view text) {
 std::string string_capability(const char* name) {
   const char* value = tigetstr(name);
   // Absent gives null, a name that is no string capability (char*)-1.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own marker
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return value;
 }

@@ -138,7 +138,8 @@ void TerminalConsole::draw(int row, int column, std::string_view run) {
   // With autowrap off a terminal writes every character past its width over
   // its last column: those are left out.
   if (column > columns_) return;
-  const std::size_t room = static_cast<std::size_t>(columns_ - column + 1);
+  const int columns_left = columns_ - column + 1;
+  const std::size_t room = static_cast<std::size_t>(columns_left);
   const std::size_t cells = std::min(room, cell_count(run, encoding_));
   const std::string_view shown = run.substr(0, bytes_of_cells(run, cells, encoding_));
   std::string glyphs;

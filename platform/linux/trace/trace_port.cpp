@@ -80,6 +80,9 @@ class TracePort final : public Port {
   }
 
   bool plays_waveforms() const override { return inner_->plays_waveforms(); }
+  bool lives_in_simulated_time() const override { return inner_->lives_in_simulated_time(); }
+  /// Not recorded: the lines stay as they are.
+  Status pass_units(std::int64_t units) override { return inner_->pass_units(units); }
 
   /// Written into the header's slot while the header is still in the
   /// buffer (as it is after any bring-up: the buffer holds 64 KiB), else
@@ -429,6 +432,10 @@ class TracePort final : public Port {
   // writes them.
   std::atomic<std::int64_t> last_time_{0};
   std::atomic<std::uint8_t> data_{0};
+  // A 64-bit atomic is a lock on some 32-bit targets (armv6): a handler
+  // taking it could wait for ever on the thread it interrupted.
+  static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+  static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
   bool written_ = false;
   SignalActions actions_;
 
@@ -437,7 +444,9 @@ class TracePort final : public Port {
   std::atomic<std::size_t> committed_{0};
   std::atomic<std::size_t> flushed_{0};
   std::atomic<bool> draining_{false};
+  static_assert(std::atomic<int>::is_always_lock_free);
   static_assert(std::atomic<std::size_t>::is_always_lock_free);
+  static_assert(std::atomic<bool>::is_always_lock_free);
   std::size_t pending_ = 0;  // appended, maybe not yet committed
   char buffer_[kBufferSize];
 };

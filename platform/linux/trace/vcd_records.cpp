@@ -71,11 +71,16 @@ std::string vcd_comment_text(std::string_view text) {
 
 std::string vcd_header(std::string_view port_description, std::string_view unit_text,
                        std::size_t& unit_slot) {
-  char date[64] = "unknown";
+  std::string date = "unknown";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (::localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %z", &local);
-  std::string header = "$date\n\t" + std::string(date) + "\n$end\n";
+  char formatted[64];
+  // strftime leaves the buffer undefined when it returns 0.
+  if (::localtime_r(&now, &local) != nullptr &&
+      std::strftime(formatted, sizeof formatted, "%Y-%m-%d %H:%M:%S %z", &local) != 0) {
+    date = formatted;
+  }
+  std::string header = "$date\n\t" + date + "\n$end\n";
   header += "$version\n\tlptsend " LPTSEND_VERSION "\n$end\n";
   header += "$comment\n\tport " + vcd_comment_text(port_description) + "\n\tdelay unit ";
   unit_slot = header.size();

@@ -21,7 +21,8 @@ FtdiOptions parsed(const std::string& text) {
 TEST(FtdiOptions, PlainFtdiLooksForTheUsualChipsOnPortAWithOutClockInOnBitsZeroToTwo) {
   Result<PortSetting> setting = parse_port_setting("ftdi", nullptr);
   ASSERT_TRUE(setting.ok());
-  const FtdiOptions& options = std::get<FtdiSetting>(setting.value().adapter).options;
+  ASSERT_NE(setting.value().options_as<FtdiOptions>(), nullptr);
+  const FtdiOptions& options = *setting.value().options_as<FtdiOptions>();
   EXPECT_EQ(
       options.ids,
       (std::vector<UsbId>{{0x0403, 0x6014}, {0x0403, 0x6010}, {0x0403, 0x6011}, {0x0403, 0x6001}}));
@@ -156,7 +157,8 @@ TEST(FtdiOptions, RefusalsNameTheSettingAndWhatIsWrong) {
 TEST(FtdiOptions, AnUnknownPortSettingNamesFtdiAmongTheChoices) {
   Result<PortSetting> setting = parse_port_setting("usb:FT1", nullptr);
   ASSERT_FALSE(setting.ok());
-  EXPECT_NE(setting.error().message.find("ftdi[:OPTIONS] or sim"), std::string::npos)
+  EXPECT_NE(setting.error().message.find("ftdi[:OPTIONS], avr:FIRMWARE.elf[,OPTIONS] or sim"),
+            std::string::npos)
       << setting.error().message;
 }
 

@@ -88,8 +88,8 @@ TEST(GpioOptions, AMalformedSettingIsRefusedWithWhatIsWrongAndTheAcceptedForm) {
 TEST(GpioOptions, LptsendPortChoosesTheGpioAdapterByItsPrefix) {
   Result<PortSetting> gpio = parse_port_setting("gpio:gpiochip0:17,27,!22", "t.vcd");
   ASSERT_TRUE(gpio.ok()) << gpio.error().message;
-  ASSERT_TRUE(std::holds_alternative<GpioSetting>(gpio.value().adapter));
-  const GpioOptions& options = std::get<GpioSetting>(gpio.value().adapter).options;
+  ASSERT_NE(gpio.value().options_as<GpioOptions>(), nullptr);
+  const GpioOptions& options = *gpio.value().options_as<GpioOptions>();
   EXPECT_EQ(options.chip, "gpiochip0");
   EXPECT_TRUE(options.line(GpioRole::In).active_low);
   EXPECT_FALSE(gpio.value().opens_with_privilege());

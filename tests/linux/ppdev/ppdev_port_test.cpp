@@ -15,6 +15,7 @@
 #include "platform/linux/files/device_node.h"
 #include "platform/linux/ppdev/ppdev_calls.h"
 #include "platform/linux/signals/emergency.h"
+#include "program/adapter_table.h"
 
 namespace lpt {
 namespace {
@@ -23,7 +24,8 @@ using testing::FakePpdevCalls;
 
 struct PpdevFixture : ::testing::Test {
   std::unique_ptr<Port> make(const std::string& path = "/dev/parport0") {
-    return make_ppdev_port_on(path, false, std::make_unique<FakePpdevCalls>(calls));
+    return make_ppdev_port_on(path, false, std::make_unique<FakePpdevCalls>(calls),
+                              missing_port_advice);
   }
   FakePpdevCalls::State calls;
 };
@@ -263,7 +265,7 @@ TEST_F(PpdevFixture, TheAdviceFollowsWhatTheDeviceFileIs) {
     calls.fail[c.call] = c.errno_value;
     calls.node = c.node;
     auto port = make_ppdev_port_on("/dev/parport0", c.default_port,
-                                   std::make_unique<FakePpdevCalls>(calls));
+                                   std::make_unique<FakePpdevCalls>(calls), missing_port_advice);
     const Status failed = port->open();
     ASSERT_FALSE(succeeded(failed));
     EXPECT_EQ(failed.error().code, c.code);
