@@ -1,5 +1,5 @@
 #pragma once
-// Figure 9: the FTDI adapter's host-side cost and its USB transfer count,
+// Figures 9a to 9d: the FTDI adapter's host-side cost and its USB transfer count,
 // on the fake chip of the unit tests (tests/fakes/fake_ftdi_chip.h) with
 // the simulated device on its cable. It is not a real chip's timing: the
 // fake answers at once, so the bytes per second are what the host spends
@@ -20,7 +20,7 @@ struct PinByPin {
   double units_ns = 0;
 };
 
-/// Appends figure 9's rows: one per window (1, 16, 64, 256).
+/// Appends figures 9a to 9d: one per window (1, 16, 64, 256).
 void add_ftdi_figures(const PinByPin& pin_by_pin, std::vector<Figure>& figures);
 
 }  // namespace lpt::bench
