@@ -87,7 +87,7 @@ void check_io_base(std::string_view text, std::uint16_t base) {
 /// What a refusal of `text` must name: the part of the setting it refuses.
 std::string named_in_refusal(std::string_view text) {
   if (text.starts_with("io:") || text.starts_with("sim:") || text.starts_with("gpio:") ||
-      text.starts_with("ftdi:")) {
+      text.starts_with("ftdi:") || text.starts_with("avr:")) {
     return "LPTSEND_PORT=" + std::string(text);
   }
   return "LPTSEND_PORT='" + std::string(text) + "'";
