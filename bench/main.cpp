@@ -24,6 +24,7 @@
 #include "bench/avr_figures.h"
 #include "bench/benchmarks.h"
 #include "bench/figures.h"
+#include "bench/ftdi_figures.h"
 #include "bench/process_figures.h"
 #include "bench/scratch_files.h"
 #include "bench/step_loop.h"
@@ -152,6 +153,9 @@ int run_benchmarks(int argc, char** argv) {
               reporter.counter(kTransferCase, "byte_ns"), units_per_byte),
        "< 1 %", verdict_of(share < 0.01)});
 
+  add_ftdi_figures(
+      {reporter.counter(kExchangeCase, "exchange_ns"), reporter.counter(kExchangeCase, "units_ns")},
+      figures);
   add_upload_figures(scratch, options.processes, figures);
   add_system_call_figures(scratch, options.processes, figures);
   add_timing_figures(scratch, {LPTSEND_BENCH_CALIBRATE, LPTSEND_PROGRAM}, figures);

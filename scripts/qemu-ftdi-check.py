@@ -343,6 +343,7 @@ def check_lptsend(runs, fakes, times, traces, rootfs):
           "completes with every byte",
           f"status {status}, {stops} stops, pins while stopped {while_stopped}, cmp {fake.get('cmp')}, "
           f"{stat(fake, 'device_breaches')} breaches")
+    check_windowed_stops(runs, fakes, rootfs)
     last = fakes.get("lastresort", empty)
     status, lines = runs.get("lastresort", (None, []))
     before = re.findall(r"before: pins (0x[0-9a-f]{2})", "\n".join(lines))
@@ -408,6 +409,37 @@ def check_lptsend(runs, fakes, times, traces, rootfs):
              f"packets, {stat(up, 'in_status_only_packets') / writes:.3f} status-only IN packets; "
              f"{stat(up, 'out_bytes') / writes:.1f} bytes a play, model tick rate "
              f"{up['stats'].get('ticks_per_second')} /s")
+
+
+STOP_WINDOW = 64
+
+
+def check_windowed_stops(runs, fakes, rootfs):
+    """Ctrl+Z during an upload with a window: at each stop OUT and CLOCK are
+    low and the device holds whole windows (a stop is taken between them),
+    and the upload then completes with every byte."""
+    size = len(open(os.path.join(rootfs, "long.bin"), "rb").read())
+    status, lines = runs.get("stopped-window", (None, []))
+    whole = "\n".join(lines)
+    taken = re.search(r"stop-and-go: (\d+) stops taken", whole)
+    stops = int(taken.group(1)) if taken else 0
+    pins = re.findall(r"while stopped: pins (0x[0-9a-f]{2})", whole)
+    received = [int(n) for n in re.findall(r"while stopped: received (\d+)", whole)]
+    high = [p for p in pins if int(p, 16) & 0x03]
+    split = [n for n in received if n % STOP_WINDOW != 0]
+    inside = [n for n in received if 0 < n < size]
+    fake = fakes.get("stopped-window", {"stats": {}})
+    check(status == 0 and "100% completed!" in whole and stops >= 2 and len(pins) == stops
+          and len(received) == stops and not high and fake.get("cmp") == "same"
+          and stat(fake, "device_breaches") == 0,
+          f"Ctrl+Z during a window={STOP_WINDOW} FTDI upload: OUT and CLOCK low at the fake until fg, then "
+          "the upload completes with every byte",
+          f"status {status}, {stops} stops, pins while stopped {pins}, cmp {fake.get('cmp')}, "
+          f"{stat(fake, 'device_breaches')} breaches")
+    check(len(received) == stops and not split and len(inside) >= 2,
+          f"no stop split a window: at each stop the device had received a multiple of {STOP_WINDOW} bytes "
+          "(two stops or more inside the transfer)",
+          f"bytes received at the stops {received}" + (f", not whole windows: {split}" if split else ""))
 
 
 PACE_WINDOWS = (1, 16, 64, 256)

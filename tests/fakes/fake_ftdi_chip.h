@@ -40,7 +40,7 @@ class FakeFtdiChip final : public FtdiCalls {
     FtdiChip chip = FtdiChip::FT232H;
     /// A negative libftdi code (or an errno value for raw_write) per call
     /// name: "find", "interface", "open", "latency", "bitmode", "baud",
-    /// "purge", "write", "read", "pins", "raw".
+    /// "purge", "write", "read", "pins", "raw", "submit", "done".
     std::map<std::string, int> fail;
     std::string error = "libftdi failure text";
     int access_errno = 0;
@@ -83,6 +83,13 @@ class FakeFtdiChip final : public FtdiCalls {
     std::vector<std::uint8_t> raw_bytes;
     std::vector<int> rates;
     int reads = 0, stalls = 0, purges = 0;
+    /// Writes submitted (each also in `writes`) and waits for them.
+    int submits = 0, dones = 0;
+    /// Submitted bytes the chip has not taken yet, and where each
+    /// submitted write ends in all the bytes submitted.
+    std::deque<std::uint8_t> queued;
+    std::size_t submitted = 0;
+    std::vector<std::size_t> ticket_ends;
   };
 
   explicit FakeFtdiChip(State& state) : s_(state) {}
@@ -152,8 +159,35 @@ class FakeFtdiChip final : public FtdiCalls {
     s_.now_ns += s_.round_trip_ns / 2 + static_cast<std::int64_t>(size * 1e9 / ticks_per_second());
     return size;
   }
+  /// A submitted write waits in the host's queue; the chip takes its bytes
+  /// as it has room for them, whenever the host reads or waits.
+  int submit_write(const std::uint8_t* data, int size) override {
+    if (int e = fail_of("submit")) return e;
+    s_.writes.push_back(size);
+    ++s_.submits;
+    s_.queued.insert(s_.queued.end(), data, data + size);
+    s_.submitted += static_cast<std::size_t>(size);
+    s_.ticket_ends.push_back(s_.submitted);
+    take_queued();
+    return static_cast<int>(s_.ticket_ends.size() - 1);
+  }
+  /// Done once the chip took the write's last byte; else it timed out.
+  int write_done(int ticket) override {
+    ++s_.dones;
+    take_queued();
+    if (int e = fail_of("done")) return e;
+    const std::size_t end = s_.ticket_ends.at(static_cast<std::size_t>(ticket));
+    const std::size_t start =
+        ticket == 0 ? 0 : s_.ticket_ends[static_cast<std::size_t>(ticket) - 1];
+    if (s_.submitted - s_.queued.size() < end) {
+      ++s_.stalls;
+      return -1;
+    }
+    return static_cast<int>(end - start);
+  }
   int read_data(std::uint8_t* data, int size) override {
     if (int e = fail_of("read")) return e;
+    take_queued();
     ++s_.reads;
     std::size_t n = std::min({static_cast<std::size_t>(size), s_.unread.size(), s_.read_at_most});
     if (s_.withhold_samples) n = 0;
@@ -167,6 +201,7 @@ class FakeFtdiChip final : public FtdiCalls {
       clock_out(s_.waiting.front());
       s_.waiting.pop_front();
     }
+    take_queued();
     return static_cast<int>(n);
   }
   int read_pins(std::uint8_t& pins) override {
@@ -210,6 +245,22 @@ class FakeFtdiChip final : public FtdiCalls {
     }
     if (line) levels |= static_cast<std::uint8_t>(1u << s_.cable.in.bit);
     return levels;
+  }
+  /// The submitted bytes the chip has room for: clocked while its FIFO
+  /// towards the host has room, then one packet held unclocked.
+  void take_queued() {
+    const std::size_t room = s_.fifo + static_cast<std::size_t>(s_.max_packet_size);
+    std::size_t clocked = 0;
+    while (!s_.queued.empty() && s_.unread.size() + s_.waiting.size() < room) {
+      if (s_.unread.size() < s_.fifo && s_.waiting.empty()) {
+        clock_out(s_.queued.front());
+        ++clocked;
+      } else {
+        s_.waiting.push_back(s_.queued.front());
+      }
+      s_.queued.pop_front();
+    }
+    s_.now_ns += static_cast<std::int64_t>(static_cast<double>(clocked) * 1e9 / ticks_per_second());
   }
   /// One tick: the pins sampled, then the byte applied.
   void clock_out(std::uint8_t byte) {

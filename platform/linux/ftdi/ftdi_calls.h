@@ -88,6 +88,16 @@ class FtdiCalls {
   /// (kUsbTimedOut when the chip sent nothing at all, not even its status
   /// bytes, for kUsbTimeoutMs).
   virtual int read_data(std::uint8_t* data, int size) = 0;
+  /// ftdi_write_data_submit: starts writing the `size` bytes and returns
+  /// at once, with a ticket for write_done(), or a negative code. The bytes
+  /// must stay as they are until then. Many writes may be in flight; the
+  /// chip takes them in the order submitted. Reads through read_data (and
+  /// any wait on libusb) complete them meanwhile.
+  virtual int submit_write(const std::uint8_t* data, int size) = 0;
+  /// ftdi_transfer_data_done: waits for the write `ticket` to end (at most
+  /// kUsbTimeoutMs after it was submitted): the count written, or a
+  /// negative code. Every ticket must be waited for once, before close().
+  virtual int write_done(int ticket) = 0;
   /// ftdi_read_pins: the pins now.
   virtual int read_pins(std::uint8_t& pins) = 0;
   /// ftdi_usb_close. The chip stays in the bit mode it is in.

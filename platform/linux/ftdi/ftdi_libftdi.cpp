@@ -11,10 +11,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <vector>
 
 #include "platform/linux/ftdi/ftdi_calls.h"
 
@@ -58,7 +60,7 @@ class LibftdiCalls final : public FtdiCalls {
  public:
   explicit LibftdiCalls(ftdi_context* context) : ftdi_(context) {}
   ~LibftdiCalls() override {
-    if (open_) (void)ftdi_usb_close(ftdi_);
+    (void)close();
     ftdi_free(ftdi_);
   }
   LibftdiCalls(const LibftdiCalls&) = delete;
@@ -124,10 +126,36 @@ class LibftdiCalls final : public FtdiCalls {
     return ftdi_write_data(ftdi_, data, size);
   }
   int read_data(std::uint8_t* data, int size) override { return ftdi_read_data(ftdi_, data, size); }
+  int submit_write(const std::uint8_t* data, int size) override {
+    // libftdi only reads from the buffer it is given.
+    ftdi_transfer_control* control =
+        ftdi_write_data_submit(ftdi_, const_cast<std::uint8_t*>(data), size);
+    if (control == nullptr) return -1;
+    in_flight_.push_back(control);
+    return static_cast<int>(in_flight_.size() - 1);
+  }
+  int write_done(int ticket) override {
+    if (ticket < 0 || static_cast<std::size_t>(ticket) >= in_flight_.size() ||
+        in_flight_[static_cast<std::size_t>(ticket)] == nullptr) {
+      return -1;
+    }
+    ftdi_transfer_control*& control = in_flight_[static_cast<std::size_t>(ticket)];
+    const int result = ftdi_transfer_data_done(control);
+    control = nullptr;
+    if (std::all_of(in_flight_.begin(), in_flight_.end(),
+                    [](const ftdi_transfer_control* c) { return c == nullptr; })) {
+      in_flight_.clear();
+    }
+    return result;
+  }
   int read_pins(std::uint8_t& pins) override { return ftdi_read_pins(ftdi_, &pins); }
 
   int close() override {
     raw_fd_.store(-1);
+    for (ftdi_transfer_control* control : in_flight_) {
+      if (control != nullptr) (void)ftdi_transfer_data_done(control);
+    }
+    in_flight_.clear();
     if (!open_) return 0;
     open_ = false;
     return ftdi_usb_close(ftdi_);
@@ -191,6 +219,8 @@ class LibftdiCalls final : public FtdiCalls {
  private:
   ftdi_context* const ftdi_;
   bool open_ = false;
+  // The writes submitted and not yet waited for, by ticket.
+  std::vector<ftdi_transfer_control*> in_flight_;
   // Read by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<int> raw_fd_{-1};
   static_assert(std::atomic<int>::is_always_lock_free);

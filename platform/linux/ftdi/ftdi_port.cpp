@@ -167,6 +167,7 @@ class FtdiPort : public PinPort {
     const int packet = calls_->max_packet_size();
     packets_ = packets_for(timing_, packet);
     ticks_ = options_.window > 1 ? stream_tick_range(packets_) : tick_range(packets_);
+    read_size_ = packet;
     if (calls_->set_read_chunk(packet) < 0) {
       return ftdi_setup_failure("setting the read size of", device_, calls_->error_text());
     }
@@ -258,6 +259,7 @@ class FtdiPort : public PinPort {
   /// chip's FIFO holds in flight: chunk by chunk, each read back whole
   /// before the next is written. `samples` may be `bytes`.
   Status transfer(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
+    if (Status failed = use_read_size(packets_.payload); !failed.ok()) return failed;
     for (std::size_t done = 0; done < size;) {
       const std::size_t chunk = std::min(size - done, packets_.chunk);
       const int count = static_cast<int>(chunk);
@@ -274,24 +276,60 @@ class FtdiPort : public PinPort {
   /// of the samples read back by as much as the chip can hold
   /// (packets_.ahead), and reads a packet of samples whenever no more may
   /// be written: the chip has the next packets to clock while the host
-  /// takes one. `samples` must not be `bytes`.
+  /// takes one. The writes are submitted without waiting for them, so that
+  /// the host's only wait is the read; each is waited for at the end.
+  /// `samples` must not be `bytes`.
   Status pipelined(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
     const std::size_t piece = packets_.payload;
+    // Each read as many of the chunk's packets as divide the stream's, so
+    // that no read waits for the latency timer for a packet that is not
+    // coming.
+    const std::size_t packets = size / piece;
+    std::size_t per_read = packets_.stream_read_packets();
+    while (packets % per_read != 0) --per_read;
+    const std::size_t read_samples = per_read * piece;
+    if (Status failed = use_read_size(read_samples); !failed.ok()) return failed;
+    tickets_.clear();
+    Status result;
     std::size_t written = 0;
-    for (std::size_t got = 0; got < size;) {
+    for (std::size_t got = 0; got < size && result.ok();) {
       while (written < size) {
         const std::size_t next = std::min(piece, size - written);
-        if (written - got + next > packets_.ahead) break;
-        const int count = static_cast<int>(next);
-        if (calls_->write_data(bytes + written, count) != count) {
-          return ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
+        if (written - got + next > packets_.stream_ahead) break;
+        const int ticket = calls_->submit_write(bytes + written, static_cast<int>(next));
+        if (ticket < 0) {
+          result = ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
+          break;
         }
+        tickets_.push_back({ticket, static_cast<int>(next)});
         written += next;
       }
-      const std::size_t take = std::min(piece, written - got);
-      if (Status failed = read_back(samples + got, take); !failed.ok()) return failed;
+      if (!result.ok()) break;
+      const std::size_t take = std::min(read_samples, written - got);
+      result = read_back(samples + got, take);
       got += take;
     }
+    // Every write submitted is waited for, a failure's too: its bytes are
+    // the caller's.
+    for (const Ticket& ticket : tickets_) {
+      if (calls_->write_done(ticket.id) != ticket.size && result.ok()) {
+        result = ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
+      }
+    }
+    tickets_.clear();
+    return result;
+  }
+
+  /// Each bulk read asks for `samples` samples (whole packets) with their
+  /// status bytes. Set between plays only, when libftdi holds no samples
+  /// (setting it drops them).
+  Status use_read_size(std::size_t samples) {
+    const int size = static_cast<int>(samples / packets_.payload) * calls_->max_packet_size();
+    if (size == read_size_) return {};
+    if (calls_->set_read_chunk(size) < 0) {
+      return ftdi_transfer_failure("setting the read size of", description_, calls_->error_text());
+    }
+    read_size_ = size;
     return {};
   }
 
@@ -338,6 +376,8 @@ class FtdiPort : public PinPort {
   TickRange ticks_;
   double ticks_per_rate_ = 0;
   int rate_ = 0;
+  /// The bytes each bulk read asks for (libftdi's read chunk).
+  int read_size_ = 0;
   /// The chip stopped answering: no more waits on it through libftdi.
   bool stalled_ = false;
   BitBangPlan plan_;
@@ -345,6 +385,12 @@ class FtdiPort : public PinPort {
   // A stream's bytes and where each of its samples is.
   std::vector<std::uint8_t> stream_bytes_;
   std::vector<std::size_t> sample_at_;
+  // A stream's writes in flight.
+  struct Ticket {
+    int id;
+    int size;
+  };
+  std::vector<Ticket> tickets_;
   // Read and set by the signal-time clean-up, hence atomic (and lock-free).
   std::atomic<bool> raw_ready_{false};
   std::atomic<int> raw_writes_{0};

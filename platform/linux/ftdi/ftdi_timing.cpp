@@ -42,6 +42,7 @@ Packets packets_for(const ChipTiming& timing, int max_packet_size) {
   packets.payload = std::min(packets.payload, timing.in_flight);
   packets.chunk = std::max<std::size_t>(1, timing.in_flight / packets.payload) * packets.payload;
   packets.ahead = packets.chunk + packets.payload;
+  packets.stream_ahead = packets.ahead + packets.chunk;
   return packets;
 }
 

@@ -38,6 +38,14 @@ struct Packets {
   /// packets within the FIFO and one packet more, which the chip holds on
   /// its way in (an OUT packet is taken whole or not at all).
   std::size_t ahead = 186;
+  /// For streams, whose writes are submitted without waiting: each bulk
+  /// read asks for up to stream_read_packets() packets (the chunk's; fewer
+  /// where they do not divide the stream's), so that the host controller
+  /// takes packet after packet without a turnaround, and the writes run a
+  /// chunk further ahead (`stream_ahead`); the chip takes them as its FIFO
+  /// has room.
+  std::size_t stream_ahead = 310;
+  std::size_t stream_read_packets() const { return chunk / payload; }
 };
 /// For a chip with `timing` whose bulk endpoints take `max_packet_size`.
 Packets packets_for(const ChipTiming& timing, int max_packet_size);

@@ -123,12 +123,15 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
     // A stream's bytes in flight: whole packets within the FIFO towards
     // the host (1 KiB, 4 KiB, 128 bytes) and one packet more.
     std::size_t ahead;
+    // With the writes submitted: each read asks for up to the chunk's
+    // packets, and the writes run a chunk further ahead.
+    std::size_t stream_read_packets, stream_ahead;
   };
   const std::vector<Case> cases = {
-      {FtdiChip::FT232H, 512, 510, 1020, 17, 18, 1530},  // high speed
-      {FtdiChip::FT2232H, 512, 510, 4080, 17, 18, 4590},
-      {FtdiChip::FT232H, 64, 62, 992, 1, 2, 1054},  // an -H chip at full speed
-      {FtdiChip::FT232R, 64, 62, 124, 1, 2, 186},
+      {FtdiChip::FT232H, 512, 510, 1020, 17, 18, 1530, 2, 2550},  // high speed
+      {FtdiChip::FT2232H, 512, 510, 4080, 17, 18, 4590, 8, 8670},
+      {FtdiChip::FT232H, 64, 62, 992, 1, 2, 1054, 16, 2046},  // an -H chip at full speed
+      {FtdiChip::FT232R, 64, 62, 124, 1, 2, 186, 2, 310},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(chip_name(c.chip)) + " " + std::to_string(c.max_packet_size));
@@ -140,6 +143,8 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
     EXPECT_EQ(range.most, c.most);
     EXPECT_LE(static_cast<std::size_t>(27 * range.most + 1), packets.payload);
     EXPECT_EQ(packets.ahead, c.ahead);
+    EXPECT_EQ(packets.stream_read_packets(), c.stream_read_packets);
+    EXPECT_EQ(packets.stream_ahead, c.stream_ahead);
     EXPECT_EQ(stream_tick_range(packets).target, 1) << "streams: a unit of one tick";
     EXPECT_EQ(stream_tick_range(packets).most, 1) << "and never two";
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "device/simulated_device.h"
@@ -175,7 +176,8 @@ TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
   struct Case {
     FtdiChip type;
     std::size_t window;
-    std::size_t writes;  // in all, the bring-up's included
+    std::size_t writes;                // in all, the bring-up's included
+    std::set<std::string> read_sizes;  // the bytes a bulk read asked for
   };
   // An FT232H (1 KiB FIFO, 510 samples a packet) and an FT232R (128 bytes,
   // 62 a packet, its tick timed at open). One at a time: the write of 8,
@@ -183,14 +185,15 @@ TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
   // is a tick, so an exchange is 27 bytes; a stream is padded to whole
   // packets and written a packet at a time. 701 exchanges: 256, 256, 189.
   const std::vector<Case> cases = {
-      {FtdiChip::FT232H, 1, 3 + 701},
+      {FtdiChip::FT232H, 1, 3 + 701, {"512"}},
       // 16 x 27 = 432 bytes: one packet a stream; 16 + 16 + 12 streams.
-      {FtdiChip::FT232H, 16, 3 + 44},
-      // 256 x 27 = 6912 bytes: 14 packets; 189 x 27 = 5103: 11.
-      {FtdiChip::FT232H, 256, 3 + 14 + 14 + 11},
-      {FtdiChip::FT232R, 1, 3 + 701},
+      {FtdiChip::FT232H, 16, 3 + 44, {"512"}},
+      // 256 x 27 = 6912 bytes: 14 packets, two a read; 189 x 27 = 5103:
+      // 11, one a read.
+      {FtdiChip::FT232H, 256, 3 + 14 + 14 + 11, {"1024", "512"}},
+      {FtdiChip::FT232R, 1, 3 + 701, {"64"}},
       // 6912 bytes: 112 packets of 62; 5103: 83.
-      {FtdiChip::FT232R, 256, 3 + 112 + 112 + 83},
+      {FtdiChip::FT232R, 256, 3 + 112 + 112 + 83, {"128", "64"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + ", window " + std::to_string(c.window));
@@ -219,6 +222,52 @@ TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
     EXPECT_EQ(chip.stalls, 0) << "never more in flight than the FIFO holds";
     const std::vector<int>& writes = chip.writes;
     EXPECT_EQ(writes.size(), c.writes);
+    // A stream's packets are submitted without waiting, each waited for
+    // once; one exchange at a time stays on the synchronous calls.
+    EXPECT_EQ(chip.submits, c.window == 1 ? 0 : static_cast<int>(c.writes - 3));
+    EXPECT_EQ(chip.dones, chip.submits);
+    // Each read a packet one at a time (set once, at open); in streams
+    // as many of the chunk's packets as divide the stream's.
+    std::set<std::string> read_sizes;
+    int read_size_calls = 0;
+    for (const std::string& entry : chip.log) {
+      if (entry.rfind("read chunk ", 0) == 0) {
+        read_sizes.insert(entry.substr(11));
+        ++read_size_calls;
+      }
+    }
+    EXPECT_EQ(read_sizes, c.read_sizes);
+    if (c.window == 1) {
+      EXPECT_EQ(read_size_calls, 1) << "set once, at open";
+    }
+  }
+}
+
+TEST_F(FtdiFixture, AStreamWhoseWriteFailsEndsWithTheDeviceNamedAndEveryWriteWaitedFor) {
+  // The submit refused, a write that ended wrong, a read that failed with
+  // writes still in flight.
+  for (const char* call : {"submit", "done", "read"}) {
+    SCOPED_TRACE(call);
+    chip = {};
+    received.bytes.clear();
+    device = std::make_unique<SimulatedDevice>(SimOptions{}, &received);
+    auto port = make("window=64");
+    ASSERT_TRUE(succeeded(port->open()));
+    std::vector<Waveform> stream;
+    for (int i = 0; i < 64; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
+    std::vector<std::uint8_t> samples(64 * Waveform::kMaxSamples);
+    chip.fail[call] = -4;
+    const Status failed = port->play_stream(stream, 1'000, samples);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().message.find(std::string(call) == "read" ? "reading the pins of"
+                                                                      : "writing the pins of"),
+              std::string::npos)
+        << failed.error().message;
+    EXPECT_NE(failed.error().message.find("LPT0001"), std::string::npos) << failed.error().message;
+    EXPECT_EQ(chip.dones, chip.submits) << "no write left in flight";
+    if (std::string(call) != "submit") {
+      EXPECT_GT(chip.submits, 1) << "several were in flight";
+    }
   }
 }
 
