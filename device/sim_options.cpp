@@ -1,7 +1,6 @@
 #include "device/sim_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 #include <string>
 
@@ -15,22 +14,13 @@ constexpr const char* kKnownOptions =
     "phase=0..7, line=silent|stuck, bad-reply-at=K, miss-pulse-at=K, flip-received-at=K[:B], "
     "silent-at=K, save=PATH";
 
-/// A whole number from 0, the whole text and nothing else.
-std::optional<std::int64_t> parse_count(std::string_view text) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || value < 0) return std::nullopt;
-  return value;
-}
-
 /// "K" or "K:B", B a bit number 0 to 7.
 std::optional<SimOptions::BitFlip> parse_bit_flip(std::string_view text) {
   const std::size_t colon = text.find(':');
-  const std::optional<std::int64_t> exchange = parse_count(text.substr(0, colon));
+  const std::optional<std::int64_t> exchange = option_count(text.substr(0, colon));
   if (!exchange) return std::nullopt;
   if (colon == std::string_view::npos) return SimOptions::BitFlip{*exchange, 0};
-  const std::optional<std::int64_t> bit = parse_count(text.substr(colon + 1));
+  const std::optional<std::int64_t> bit = option_count(text.substr(colon + 1));
   if (!bit || *bit > 7) return std::nullopt;
   return SimOptions::BitFlip{*exchange, static_cast<int>(*bit)};
 }
@@ -58,7 +48,7 @@ Result<SimOptions> parse_sim_options(std::string_view text) {
       return refuse("option '" + std::string(name) + "' given twice");
     }
     if (name == "phase") {
-      const std::optional<std::int64_t> phase = parse_count(value);
+      const std::optional<std::int64_t> phase = option_count(value);
       if (!phase || *phase > 7) return refuse(bad_value);
       options.phase = static_cast<int>(*phase);
     } else if (name == "line") {
@@ -70,7 +60,7 @@ Result<SimOptions> parse_sim_options(std::string_view text) {
         return refuse(bad_value);
       }
     } else if (name == "bad-reply-at" || name == "miss-pulse-at" || name == "silent-at") {
-      const std::optional<std::int64_t> exchange = parse_count(value);
+      const std::optional<std::int64_t> exchange = option_count(value);
       if (!exchange) return refuse(bad_value);
       (name == "bad-reply-at"    ? options.bad_reply_at
        : name == "miss-pulse-at" ? options.miss_pulse_at

@@ -2,7 +2,11 @@
 // The items of a comma-separated setting, as LPTSEND_PORT's options are
 // written ("sim:phase=3,line=silent", "ftdi:type=232H,in=~2").
 
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace lpt {
@@ -31,6 +35,16 @@ inline std::vector<OptionItem> option_items(std::string_view text) {
     if (comma == std::string_view::npos) return items;
     text.remove_prefix(comma + 1);
   }
+}
+
+/// A whole number from 0 that is the whole of `text`, and nothing else
+/// (no sign, no blank); none for anything else or past int64's range.
+inline std::optional<std::int64_t> option_count(std::string_view text) {
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < 0) return std::nullopt;
+  return value;
 }
 
 }  // namespace lpt

@@ -1,6 +1,5 @@
 #include "platform/linux/avr/avr_options.h"
 
-#include <charconv>
 #include <optional>
 #include <set>
 
@@ -13,14 +12,6 @@ namespace {
 constexpr const char* kKnownOptions =
     "out=PIN, clock=PIN, in=PIN (PB0..PB5, PC0..PC5, PD0..PD7 or the Arduino names D0..D13, "
     "A0..A5), cycles=1..160000, phase=0..7, save=PATH";
-
-std::optional<std::int64_t> parse_count(std::string_view text) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || value < 0) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -37,7 +28,7 @@ bool parse_avr_pin(std::string_view name, AvrPin& pin) {
     return false;
   }
   if (name.size() < 2) return false;
-  const std::optional<std::int64_t> number = parse_count(name.substr(1));
+  const std::optional<std::int64_t> number = option_count(name.substr(1));
   if (!number) return false;
   if ((name[0] == 'D' || name[0] == 'd') && *number <= 13) {
     // D0..D7 are PD0..PD7, D8..D13 are PB0..PB5.
@@ -87,11 +78,11 @@ Result<AvrOptions> parse_avr_options(std::string_view text) {
         return refuse("the ATmega328P has no pin '" + std::string(item.value) + "'");
       }
     } else if (item.name == "cycles") {
-      const std::optional<std::int64_t> cycles = parse_count(item.value);
+      const std::optional<std::int64_t> cycles = option_count(item.value);
       if (!cycles || *cycles < 1 || *cycles > kMaxAvrCyclesPerUnit) return refuse(bad_value);
       options.cycles_per_unit = *cycles;
     } else if (item.name == "phase") {
-      const std::optional<std::int64_t> phase = parse_count(item.value);
+      const std::optional<std::int64_t> phase = option_count(item.value);
       if (!phase || *phase > 7) return refuse(bad_value);
       options.phase = static_cast<int>(*phase);
     } else if (item.name == "save") {
