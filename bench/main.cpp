@@ -153,13 +153,16 @@ int run_benchmarks(int argc, char** argv) {
               reporter.counter(kTransferCase, "byte_ns"), units_per_byte),
        "< 1 %", verdict_of(share < 0.01)});
 
-  add_ftdi_figures(
-      {reporter.counter(kExchangeCase, "exchange_ns"), reporter.counter(kExchangeCase, "units_ns")},
-      figures);
   add_upload_figures(scratch, options.processes, figures);
   add_system_call_figures(scratch, options.processes, figures);
   add_timing_figures(scratch, {LPTSEND_BENCH_CALIBRATE, LPTSEND_PROGRAM}, figures);
   add_avr_figures(scratch, LPTSEND_PROGRAM, LPTSEND_BENCH_FIRMWARE, figures);
+  // After every figure that starts a child: a child's peak RSS counts the
+  // pages it was forked with, and the fake chip's buffers would be among
+  // them (figure 5).
+  add_ftdi_figures(
+      {reporter.counter(kExchangeCase, "exchange_ns"), reporter.counter(kExchangeCase, "units_ns")},
+      figures);
 
   const double poll_ns = reporter.iteration_ns(kClockPollCase);
   auto [low, high] = std::minmax_element(counts.begin(), counts.end());
