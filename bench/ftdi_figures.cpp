@@ -28,10 +28,12 @@ struct WindowCase {
   const char* figure;
   std::size_t window;
   /// USB OUT transfers per 1000 exchanges on an FT232H at most: a stream of
-  /// N exchanges is N x 27 one-tick bytes, padded once to 510-byte packets.
+  /// N exchanges is N x 27 one-tick bytes, padded once to 510-byte packets
+  /// and written in transfers of 4096 bytes at most: 432 bytes in one, 1728
+  /// in one, 6912 in two.
   double most_out_per_1000;
 };
-const WindowCase kCases[] = {{"9a", 1, 1000}, {"9b", 16, 63}, {"9c", 64, 63}, {"9d", 256, 55}};
+const WindowCase kCases[] = {{"9a", 1, 1000}, {"9b", 16, 63}, {"9c", 64, 16}, {"9d", 256, 8}};
 
 [[noreturn]] void give_up(const std::string& what) {
   std::fprintf(stderr, "lptsend-bench: FTDI figure: %s\n", what.c_str());

@@ -446,42 +446,51 @@ PACE_WINDOWS = (1, 16, 64, 256)
 
 
 def check_pace(runs, fakes, times, small, big):
-    """Each window's uploads arrived whole; its pace as a fraction of the
-    wire's 27 units a byte, from the long upload's time less the short
-    one's (the bring-up, the waits and the program's start cancel out)."""
+    """Each window's uploads arrived whole, and its pace. The pin-by-pin
+    path's pace is the long upload's time less the short one's (the
+    bring-up, the waits and the program's start cancel out), against the
+    unit a traced run measured. Over FTDI the fake times the transfer in the
+    chip's own clock, from the device's first byte to its last, and the wire
+    is 27 units as the chip played them (its shortest clock-high run): each
+    run calibrates its own unit, so one traced run's unit would not be
+    theirs."""
     empty = {"stats": {}}
     for unit in ("calibrated", "1us"):
         unit_us = times.get("unit " + unit)
         if not unit_us:
             check(False, f"the delay unit at the {unit} unit was read from a trace", "no unit line")
             continue
-        wire_us = 27 * unit_us
-        rows = [f"at the {unit} unit ({unit_us:.3f} us, the wire {wire_us:.1f} us a byte = "
-                f"{1e6 / wire_us:.0f} bytes/s):"]
-        paths = [("pin by pin (simulated device)", "pace-sim-big-" + unit, "pace-sim-small-" + unit, None)]
-        paths += [(f"FTDI window={w}", f"pace-{w}-big-{unit}", f"pace-{w}-small-{unit}", True)
-                  for w in PACE_WINDOWS]
+        rows = [f"at the {unit} unit (the link's: {unit_us:.3f} us in a traced run, "
+                f"the wire {27 * unit_us:.1f} us a byte):"]
         whole = []
-        for label, big_run, small_run, over_ftdi in paths:
-            t_big, t_small = times.get(big_run), times.get(small_run)
-            if over_ftdi:
-                for name in (big_run, small_run):
-                    status, cmp = runs.get(name, (None,))[0], fakes.get(name, empty).get("cmp")
-                    if status != 0 or cmp != "same":
-                        whole.append(f"{name}: status {status}, cmp {cmp}")
-            if not t_big or not t_small or t_big <= t_small:
+        t_big, t_small = times.get("pace-sim-big-" + unit), times.get("pace-sim-small-" + unit)
+        if t_big and t_small and t_big > t_small:
+            per_byte = (t_big - t_small) / (big - small) * 1e6
+            rows.append(f"  {'pin by pin (simulated device)':31} {1e6 / per_byte:7.0f} bytes/s, "
+                        f"{per_byte:6.1f} us a byte, {27 * unit_us / per_byte:.2f} of the wire")
+        else:
+            rows.append("  pin by pin (simulated device): not timed")
+        for window in PACE_WINDOWS:
+            label = f"FTDI window={window}"
+            big_run = f"pace-{window}-big-{unit}"
+            for name in (big_run, f"pace-{window}-small-{unit}"):
+                status, cmp = runs.get(name, (None,))[0], fakes.get(name, empty).get("cmp")
+                if status != 0 or cmp != "same":
+                    whole.append(f"{name}: status {status}, cmp {cmp}")
+            fake = fakes.get(big_run, empty)
+            span_us, count = stat(fake, "transfer_us"), stat(fake, "transfer_bytes")
+            unit_ticks, tick_rate = stat(fake, "unit_ticks"), stat(fake, "ticks_per_second")
+            if span_us <= 0 or count < 2 or unit_ticks <= 0 or tick_rate <= 0:
                 rows.append(f"  {label}: not timed")
                 continue
-            per_byte = (t_big - t_small) / (big - small) * 1e6
-            row = (f"  {label:31} {1e6 / per_byte:7.0f} bytes/s, {per_byte:6.1f} us a byte, "
-                   f"{wire_us / per_byte:.2f} of the wire")
-            if over_ftdi:
-                fake = fakes.get(big_run, empty)
-                out = stat(fake, "out_short_packets")
-                data_in = stat(fake, "in_packets") - stat(fake, "in_status_only_packets")
-                row += (f"; per 1000 bytes {out * 1000 / (big + 1):.0f} OUT transfers, "
+            per_byte = span_us / (count - 1)
+            played_us = unit_ticks * 1e6 / tick_rate
+            out = stat(fake, "out_short_packets")
+            data_in = stat(fake, "in_packets") - stat(fake, "in_status_only_packets")
+            rows.append(f"  {label:31} {1e6 / per_byte:7.0f} bytes/s, {per_byte:6.1f} us a byte, "
+                        f"{27 * played_us / per_byte:.2f} of the wire (unit {played_us:.3f} us as "
+                        f"played); per 1000 bytes {out * 1000 / (big + 1):.0f} OUT transfers, "
                         f"{data_in * 1000 / (big + 1):.0f} IN")
-            rows.append(row)
         check(not whole, f"at the {unit} unit every window's two uploads arrived whole, status 0",
               "; ".join(whole))
         for row in rows:

@@ -18,9 +18,6 @@ namespace {
 
 /// What a unit is taken to last before the link says (single accesses).
 constexpr std::int64_t kAssumedUnitNs = 10'000;
-/// How far the rate in use may be from the one a unit wants before it is
-/// set again (a control request): a refined unit rarely moves it.
-constexpr double kRateSlack = 1.5;
 
 /// A chip lent by libftdi. Opened in open(): found, its interface claimed
 /// (libftdi detaches ftdi_sio), the latency timer at 1 ms, synchronous
@@ -218,14 +215,14 @@ class FtdiPort : public PinPort {
 
   /// A rate at which a unit of `unit_ns` is about ticks_.target ticks, set
   /// when the one in use makes an exchange overflow its packet or is
-  /// further than kRateSlack from it (a unit of one tick may still be many
+  /// further than ticks_.rate_slack from it (a unit of one tick may still be many
   /// times longer than asked).
   Status fit_rate(std::int64_t unit_ns) {
     const int wanted = rate_for_unit(unit_ns, ticks_per_rate_, timing_, ticks_.target);
     if (rate_ != 0) {
       const bool fits = ticks_per_unit(unit_ns, rate_, ticks_per_rate_) <= ticks_.most;
       const double off = static_cast<double>(wanted) / static_cast<double>(rate_);
-      if (fits && off < kRateSlack && off > 1 / kRateSlack) return {};
+      if (fits && off < ticks_.rate_slack && off > 1 / ticks_.rate_slack) return {};
     }
     return wanted == rate_ ? Status{} : use_rate(wanted);
   }
@@ -272,30 +269,27 @@ class FtdiPort : public PinPort {
     return {};
   }
 
-  /// Writes `size` bytes (whole sample packets) a packet at a time, ahead
-  /// of the samples read back by as much as the chip can hold
-  /// (packets_.ahead), and reads a packet of samples whenever no more may
-  /// be written: the chip has the next packets to clock while the host
-  /// takes one. The writes are submitted without waiting for them, so that
+  /// Writes `size` bytes (whole sample packets) ahead of the samples read
+  /// back by as much as stream_plan() allows, and reads the samples back
+  /// as they come: a stream that fits is queued whole on the endpoint and
+  /// read in one bulk read, so that the chip never waits for the host
+  /// within it. The writes are submitted without waiting for them, so that
   /// the host's only wait is the read; each is waited for at the end.
   /// `samples` must not be `bytes`.
   Status pipelined(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
     const std::size_t piece = packets_.payload;
-    // Each read as many of the chunk's packets as divide the stream's, so
-    // that no read waits for the latency timer for a packet that is not
-    // coming.
-    const std::size_t packets = size / piece;
-    std::size_t per_read = packets_.stream_read_packets();
-    while (packets % per_read != 0) --per_read;
-    const std::size_t read_samples = per_read * piece;
+    const StreamPlan plan = stream_plan(packets_, size / piece, slowest_ticks_per_second());
+    const std::size_t read_samples = plan.read_packets * piece;
+    // Set once a stream: changing it drops the samples libftdi holds.
     if (Status failed = use_read_size(read_samples); !failed.ok()) return failed;
     tickets_.clear();
     Status result;
     std::size_t written = 0;
     for (std::size_t got = 0; got < size && result.ok();) {
       while (written < size) {
-        const std::size_t next = std::min(piece, size - written);
-        if (written - got + next > packets_.stream_ahead) break;
+        const std::size_t room = plan.ahead - (written - got);
+        const std::size_t next = std::min({kStreamWriteBytes, size - written, room});
+        if (next == 0) break;
         const int ticket = calls_->submit_write(bytes + written, static_cast<int>(next));
         if (ticket < 0) {
           result = ftdi_transfer_failure("writing the pins of", description_, calls_->error_text());
@@ -318,6 +312,11 @@ class FtdiPort : public PinPort {
     }
     tickets_.clear();
     return result;
+  }
+
+  /// The fewest ticks a second the chip may clock at the rate in use.
+  double slowest_ticks_per_second() const {
+    return static_cast<double>(rate_) * ticks_per_rate_ / kTimingMargin;
   }
 
   /// Each bulk read asks for `samples` samples (whole packets) with their

@@ -46,6 +46,19 @@ Packets packets_for(const ChipTiming& timing, int max_packet_size) {
   return packets;
 }
 
+StreamPlan stream_plan(const Packets& packets, std::size_t stream_packets,
+                       double ticks_per_second) {
+  const double in_time = ticks_per_second * static_cast<double>(kStreamAheadNs) / 1e9;
+  const std::size_t ahead_packets =
+      std::max(packets.stream_ahead, static_cast<std::size_t>(std::max(in_time, 0.0))) /
+      packets.payload;
+  StreamPlan plan;
+  plan.ahead = ahead_packets * packets.payload;
+  plan.read_packets = stream_packets <= ahead_packets ? std::max<std::size_t>(stream_packets, 1)
+                                                      : std::max<std::size_t>(ahead_packets / 2, 1);
+  return plan;
+}
+
 TickRange tick_range(const Packets& packets) {
   // An exchange's 27 units, and the byte that may follow them.
   constexpr std::int64_t kExchangeUnits = 27;
@@ -59,7 +72,8 @@ TickRange tick_range(const Packets& packets) {
 
 TickRange stream_tick_range(const Packets& packets) {
   (void)packets;  // a stream is padded once, whatever an exchange's length
-  return {1, 1};
+  constexpr double kOneTickSlack = 1.05;
+  return {1, 1, kOneTickSlack};
 }
 
 int rate_for_unit(std::int64_t unit_ns, double ticks_per_rate, const ChipTiming& timing,

@@ -38,17 +38,38 @@ struct Packets {
   /// packets within the FIFO and one packet more, which the chip holds on
   /// its way in (an OUT packet is taken whole or not at all).
   std::size_t ahead = 186;
-  /// For streams, whose writes are submitted without waiting: each bulk
-  /// read asks for up to stream_read_packets() packets (the chunk's; fewer
-  /// where they do not divide the stream's), so that the host controller
-  /// takes packet after packet without a turnaround, and the writes run a
-  /// chunk further ahead (`stream_ahead`); the chip takes them as its FIFO
-  /// has room.
+  /// A stream's bytes written and not yet read back, at the least: the
+  /// chunk, one packet held on its way in and a chunk more, so that the
+  /// chip has the next packets to clock while the host takes one.
   std::size_t stream_ahead = 310;
-  std::size_t stream_read_packets() const { return chunk / payload; }
 };
 /// For a chip with `timing` whose bulk endpoints take `max_packet_size`.
 Packets packets_for(const ChipTiming& timing, int max_packet_size);
+
+/// How long the writes of a stream may run ahead of the samples read back,
+/// in the chip's time: short beside libusb's timeouts (kUsbTimeoutMs, each
+/// counted from the write's submission) and beside the 100 ms a signal's raw
+/// write waits behind the bytes already queued.
+inline constexpr std::int64_t kStreamAheadNs = 20'000'000;
+/// Each write of a stream is at most libftdi's write chunk, so that each is
+/// one bulk transfer and all of them are queued on the endpoint at once.
+inline constexpr std::size_t kStreamWriteBytes = 4096;
+
+/// How a stream of `stream_packets` sample packets is written and read
+/// back: its writes submitted ahead of the samples read back by `ahead`
+/// bytes at most, each bulk read asking for `read_packets` packets.
+struct StreamPlan {
+  std::size_t ahead = 310;
+  std::size_t read_packets = 1;
+};
+/// `ahead` is what the chip clocks in kStreamAheadNs at `ticks_per_second`
+/// (its slowest), in whole packets, and never less than
+/// packets.stream_ahead. A stream within it is read back in one bulk read,
+/// so that the host controller takes packet after packet with no
+/// turnaround and the chip's FIFO never fills; a longer one in reads of
+/// half of it, so that the chip has the other half to clock while the host
+/// takes one (the last read may then wait for the latency timer).
+StreamPlan stream_plan(const Packets& packets, std::size_t stream_packets, double ticks_per_second);
 
 /// How many ticks a delay unit is played as: about `target`, and never
 /// more than `most`, so that an exchange (27 units) fills one sample
@@ -56,12 +77,18 @@ Packets packets_for(const ChipTiming& timing, int max_packet_size);
 struct TickRange {
   std::int64_t target = 1;
   std::int64_t most = 1;
+  /// How much longer than needed the rate in use may make a unit that the
+  /// link measured shorter before the rate is set again (a control
+  /// request): little where a unit is one tick, whose length is the rate's
+  /// alone; more where a unit is many ticks, whose count follows the unit.
+  double rate_slack = 1.5;
 };
 TickRange tick_range(const Packets& packets);
 /// For exchanges played in streams (window= above 1), where a stream is
 /// padded to whole packets once: a unit of one tick, and the rate set again
-/// whenever a unit would take more (a refined unit a little longer), so
-/// that the FIFO holds as many exchanges as it can.
+/// whenever a unit would take more (a refined unit a little longer) or a
+/// unit measured shorter would be played 5 % longer than it, so that a USB
+/// transfer carries as many exchanges as it can at the wire's pace.
 TickRange stream_tick_range(const Packets& packets);
 
 /// libftdi accepts a rate when the divisor it can program is within about

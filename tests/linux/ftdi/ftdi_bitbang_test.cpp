@@ -120,18 +120,16 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
     int max_packet_size;
     std::size_t payload, chunk;
     std::int64_t target, most;
-    // A stream's bytes in flight: whole packets within the FIFO towards
-    // the host (1 KiB, 4 KiB, 128 bytes) and one packet more.
-    std::size_t ahead;
-    // With the writes submitted: each read asks for up to the chunk's
-    // packets, and the writes run a chunk further ahead.
-    std::size_t stream_read_packets, stream_ahead;
+    // Bytes in flight: whole packets within the FIFO towards the host
+    // (1 KiB, 4 KiB, 128 bytes) and one packet more; a stream's at least a
+    // chunk further ahead.
+    std::size_t ahead, stream_ahead;
   };
   const std::vector<Case> cases = {
-      {FtdiChip::FT232H, 512, 510, 1020, 17, 18, 1530, 2, 2550},  // high speed
-      {FtdiChip::FT2232H, 512, 510, 4080, 17, 18, 4590, 8, 8670},
-      {FtdiChip::FT232H, 64, 62, 992, 1, 2, 1054, 16, 2046},  // an -H chip at full speed
-      {FtdiChip::FT232R, 64, 62, 124, 1, 2, 186, 2, 310},
+      {FtdiChip::FT232H, 512, 510, 1020, 17, 18, 1530, 2550},  // high speed
+      {FtdiChip::FT2232H, 512, 510, 4080, 17, 18, 4590, 8670},
+      {FtdiChip::FT232H, 64, 62, 992, 1, 2, 1054, 2046},  // an -H chip at full speed
+      {FtdiChip::FT232R, 64, 62, 124, 1, 2, 186, 310},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(chip_name(c.chip)) + " " + std::to_string(c.max_packet_size));
@@ -143,7 +141,6 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
     EXPECT_EQ(range.most, c.most);
     EXPECT_LE(static_cast<std::size_t>(27 * range.most + 1), packets.payload);
     EXPECT_EQ(packets.ahead, c.ahead);
-    EXPECT_EQ(packets.stream_read_packets(), c.stream_read_packets);
     EXPECT_EQ(packets.stream_ahead, c.stream_ahead);
     EXPECT_EQ(stream_tick_range(packets).target, 1) << "streams: a unit of one tick";
     EXPECT_EQ(stream_tick_range(packets).most, 1) << "and never two";
@@ -160,6 +157,39 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
   std::vector<std::uint8_t> none;
   pad_to_packets(none, 5);
   EXPECT_TRUE(none.empty());
+}
+
+TEST(FtdiTiming, AStreamIsQueuedWholeWhenItClocksWithinTheTimeAheadElseReadInHalves) {
+  struct Case {
+    FtdiChip chip;
+    int max_packet_size;
+    double ticks_per_second;
+    std::size_t stream_packets;
+    std::size_t ahead, read_packets;
+  };
+  const std::vector<Case> cases = {
+      // A million ticks a second: 20 ms is 20000 ticks, 39 packets of 510.
+      {FtdiChip::FT232H, 512, 1e6, 14, 39 * 510, 14},  // 256 exchanges of 27 ticks
+      {FtdiChip::FT232H, 512, 1e6, 39, 39 * 510, 39},
+      {FtdiChip::FT232H, 512, 1e6, 40, 39 * 510, 19},
+      // The slowest rate: never less ahead than the FIFO's chunk twice and a
+      // packet (5 packets), read back two at a time.
+      {FtdiChip::FT232H, 512, 4000, 14, 2550, 2},
+      {FtdiChip::FT232H, 512, 4000, 5, 2550, 5},
+      {FtdiChip::FT232R, 64, 1e6, 112, 322 * 62, 112},
+      {FtdiChip::FT232R, 64, 3200, 112, 310, 2},
+      {FtdiChip::FT232H, 512, 1e6, 0, 39 * 510, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(chip_name(c.chip)) + " at " + std::to_string(c.ticks_per_second) +
+                 " ticks/s, " + std::to_string(c.stream_packets) + " packets");
+    const Packets packets = packets_for(chip_timing(c.chip), c.max_packet_size);
+    const StreamPlan plan = stream_plan(packets, c.stream_packets, c.ticks_per_second);
+    EXPECT_EQ(plan.ahead, c.ahead);
+    EXPECT_EQ(plan.read_packets, c.read_packets);
+    EXPECT_EQ(plan.ahead % packets.payload, 0u) << "whole packets";
+    EXPECT_GE(plan.ahead, plan.read_packets * packets.payload) << "a read's samples all written";
+  }
 }
 
 TEST(FtdiTiming, ATimedChipIsTakenFasterThanTimedAndNonsenseFallsBackToTheFastestClaim) {

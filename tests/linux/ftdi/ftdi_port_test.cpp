@@ -172,7 +172,7 @@ TEST_F(FtdiFixture, AWholeUploadThroughTheLinkDeliversTheFileAndItsClosingZero) 
   EXPECT_EQ(chip.reads, static_cast<int>(chip.writes.size())) << "and one read of its samples";
 }
 
-TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
+TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesAndReads) {
   struct Case {
     FtdiChip type;
     std::size_t window;
@@ -183,17 +183,19 @@ TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
   // 62 a packet, its tick timed at open). One at a time: the write of 8,
   // the lone pulse, the 0xA0, then a write an exchange. In streams, a unit
   // is a tick, so an exchange is 27 bytes; a stream is padded to whole
-  // packets and written a packet at a time. 701 exchanges: 256, 256, 189.
+  // packets, queued whole in writes of 4096 bytes at most (it clocks in
+  // far less than 20 ms) and read back in one bulk read. 701 exchanges:
+  // 256, 256, 189.
   const std::vector<Case> cases = {
       {FtdiChip::FT232H, 1, 3 + 701, {"512"}},
       // 16 x 27 = 432 bytes: one packet a stream; 16 + 16 + 12 streams.
       {FtdiChip::FT232H, 16, 3 + 44, {"512"}},
-      // 256 x 27 = 6912 bytes: 14 packets, two a read; 189 x 27 = 5103:
-      // 11, one a read.
-      {FtdiChip::FT232H, 256, 3 + 14 + 14 + 11, {"1024", "512"}},
+      // 256 x 27 = 6912 bytes: 14 packets (7140 bytes), two writes, one
+      // read of 14 x 512; 189 x 27 = 5103: 11 packets, two writes.
+      {FtdiChip::FT232H, 256, 3 + 2 + 2 + 2, {"512", "7168", "5632"}},
       {FtdiChip::FT232R, 1, 3 + 701, {"64"}},
-      // 6912 bytes: 112 packets of 62; 5103: 83.
-      {FtdiChip::FT232R, 256, 3 + 112 + 112 + 83, {"128", "64"}},
+      // 6912 bytes: 112 packets of 62 (6944 bytes); 5103: 83 (5146).
+      {FtdiChip::FT232R, 256, 3 + 2 + 2 + 2, {"64", "7168", "5312"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + ", window " + std::to_string(c.window));
@@ -219,7 +221,7 @@ TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
     file.push_back(0);
     EXPECT_EQ(received.bytes, file);
     EXPECT_TRUE(device->breaches().empty()) << device->breaches().front();
-    EXPECT_EQ(chip.stalls, 0) << "never more in flight than the FIFO holds";
+    EXPECT_EQ(chip.stalls, 0) << "no write past the FIFO, none left unfinished";
     const std::vector<int>& writes = chip.writes;
     EXPECT_EQ(writes.size(), c.writes);
     // A stream's packets are submitted without waiting, each waited for
@@ -227,7 +229,7 @@ TEST_F(FtdiFixture, AWindowCarriesTheSameUploadInFewerWritesNeverPastTheFifo) {
     EXPECT_EQ(chip.submits, c.window == 1 ? 0 : static_cast<int>(c.writes - 3));
     EXPECT_EQ(chip.dones, chip.submits);
     // Each read a packet one at a time (set once, at open); in streams
-    // as many of the chunk's packets as divide the stream's.
+    // the whole stream's.
     std::set<std::string> read_sizes;
     int read_size_calls = 0;
     for (const std::string& entry : chip.log) {
@@ -251,11 +253,12 @@ TEST_F(FtdiFixture, AStreamWhoseWriteFailsEndsWithTheDeviceNamedAndEveryWriteWai
     chip = {};
     received.bytes.clear();
     device = std::make_unique<SimulatedDevice>(SimOptions{}, &received);
-    auto port = make("window=64");
+    // 256 exchanges: two writes.
+    auto port = make("window=256");
     ASSERT_TRUE(succeeded(port->open()));
     std::vector<Waveform> stream;
-    for (int i = 0; i < 64; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
-    std::vector<std::uint8_t> samples(64 * Waveform::kMaxSamples);
+    for (int i = 0; i < 256; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
+    std::vector<std::uint8_t> samples(256 * Waveform::kMaxSamples);
     chip.fail[call] = -4;
     const Status failed = port->play_stream(stream, 1'000, samples);
     ASSERT_FALSE(failed.ok());
@@ -271,7 +274,7 @@ TEST_F(FtdiFixture, AStreamWhoseWriteFailsEndsWithTheDeviceNamedAndEveryWriteWai
   }
 }
 
-TEST_F(FtdiFixture, AStreamsUnitStaysOneTickWhenTheUnitIsRefinedALittleLonger) {
+TEST_F(FtdiFixture, AStreamsUnitStaysOneTickAndFollowsTheUnitWhenItIsRefined) {
   auto port = make("window=16");
   ASSERT_TRUE(succeeded(port->open()));
   ASSERT_TRUE(succeeded(port->write_data(8)));
@@ -280,17 +283,56 @@ TEST_F(FtdiFixture, AStreamsUnitStaysOneTickWhenTheUnitIsRefinedALittleLonger) {
   std::vector<Waveform> stream;
   for (int i = 0; i < 16; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
   std::vector<std::uint8_t> samples(16 * Waveform::kMaxSamples);
-  // The unit as first measured, then refined 30 % longer: 16 exchanges of
-  // 27 one-tick units fit one 510-sample packet each time.
-  for (const std::int64_t unit_ns : {1'000, 1'300}) {
+  // The unit as first measured, refined 30 % longer, then shorter again,
+  // then 3 % shorter: 16 exchanges of 27 one-tick units fit one 510-sample
+  // packet each time, and a tick is never shorter than the unit nor much
+  // longer (the chip's 5 % tolerance, the rate's 5 % slack).
+  const std::int64_t units[] = {1'000, 1'300, 1'000, 970};
+  for (const std::int64_t unit_ns : units) {
     SCOPED_TRACE(unit_ns);
     chip.writes.clear();
     ASSERT_TRUE(succeeded(port->play_stream(stream, unit_ns, samples)));
     EXPECT_EQ(chip.writes, std::vector<int>{510});
     const double tick_ns = 1e9 / (chip.rate * chip.ticks_per_rate);
     EXPECT_GE(tick_ns, static_cast<double>(unit_ns)) << "never shorter than the unit";
+    EXPECT_LE(tick_ns, static_cast<double>(unit_ns) * 1.05 * 1.05) << "nor much longer";
   }
-  EXPECT_EQ(received.bytes.size(), 32u);
+  // At open, for 1000, 1300 and 1000 again; 970 keeps the last.
+  EXPECT_EQ(chip.rates.size(), 4u) << "a unit 3 % shorter keeps the rate";
+  EXPECT_EQ(received.bytes.size(), 64u);
+  EXPECT_TRUE(device->breaches().empty()) << device->breaches().front();
+}
+
+TEST_F(FtdiFixture, AStreamLongerThanTheTimeAheadIsWrittenAndReadInPartsWithEverySampleRight) {
+  // A 200 us unit: a tick a unit, under 5000 ticks a second. 256
+  // exchanges are 14 packets, 1.4 s of clocking: the writes run at most 5
+  // packets ahead (the least), each read takes 2.
+  auto port = make("window=256");
+  ASSERT_TRUE(succeeded(port->open()));
+  ASSERT_TRUE(succeeded(port->write_data(8)));
+  (void)play(*port, lone_pulse_waveform(), 200'000);
+  ASSERT_EQ(exchange(*port, 0xA0, 200'000), 0x80);
+  std::vector<Waveform> stream;
+  for (int i = 0; i < 256; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
+  std::vector<std::uint8_t> samples(256 * Waveform::kMaxSamples);
+  chip.writes.clear();
+  chip.log.clear();
+  chip.read_at_most = 700;  // packets do not always come whole to a read
+  ASSERT_TRUE(succeeded(port->play_stream(stream, 200'000, samples)));
+  EXPECT_EQ(chip.rate, 238);
+  int written = 0;
+  for (const int size : chip.writes) {
+    EXPECT_LE(size, 2550);
+    written += size;
+  }
+  EXPECT_EQ(written, 14 * 510);
+  EXPECT_GT(chip.writes.size(), 2u) << "written in parts";
+  EXPECT_EQ(chip.log, std::vector<std::string>{"read chunk 1024"});
+  EXPECT_EQ(chip.stalls, 0);
+  EXPECT_EQ(chip.dones, chip.submits);
+  std::vector<std::uint8_t> sent(256);
+  for (int i = 0; i < 256; ++i) sent[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(received.bytes, sent);
   EXPECT_TRUE(device->breaches().empty()) << device->breaches().front();
 }
 

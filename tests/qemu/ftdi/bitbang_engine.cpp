@@ -43,7 +43,9 @@ bool BitBangEngine::take_out_packet(const std::uint8_t* data, std::size_t size,
     while (taken < size && (!sync || samples_.size() < chip_.chip_to_host_fifo)) {
       if (sync) samples_.push_back(device_.levels(driven_, outputs_));
       driven_ = data[taken++];
+      const std::size_t received_before = device_.received().size();
       device_.drive(driven_, outputs_);
+      note_clocked(start + ticks_duration(clocked, baud_.ticks_per_second), received_before);
       ++clocked;
     }
     counters_.ticks += clocked;
@@ -73,6 +75,22 @@ bool BitBangEngine::take_out_packet(const std::uint8_t* data, std::size_t size,
   data_.notify_all();
   if (withdraw && withdraw_hook_) withdraw_hook_();
   return !stopping_;
+}
+
+void BitBangEngine::note_clocked(Clock::time_point at, std::size_t received_before) {
+  const bool clock_high = ((driven_ & outputs_) >> device_.pins().clock & 1u) != 0;
+  if (clock_high) {
+    ++clock_high_run_;
+  } else if (clock_high_run_ > 0) {
+    if (timing_.shortest_clock_high == 0 || clock_high_run_ < timing_.shortest_clock_high)
+      timing_.shortest_clock_high = clock_high_run_;
+    clock_high_run_ = 0;
+  }
+  const std::size_t received = device_.received().size();
+  if (received == received_before) return;
+  if (received_before == 0) first_byte_at_ = at;
+  timing_.bytes = received;
+  timing_.span_us = std::chrono::duration<double, std::micro>(at - first_byte_at_).count();
 }
 
 std::size_t BitBangEngine::ready_samples(Clock::time_point now) const {
@@ -207,6 +225,11 @@ std::uint8_t BitBangEngine::read_pins() {
 Counters BitBangEngine::counters() const {
   std::lock_guard lock(mutex_);
   return counters_;
+}
+
+TransferTiming BitBangEngine::transfer_timing() const {
+  std::lock_guard lock(mutex_);
+  return timing_;
 }
 
 BaudSetting BitBangEngine::baud() const {

@@ -34,6 +34,18 @@ struct Counters {
   std::array<std::uint64_t, 256> requests{};  ///< control requests by bRequest
 };
 
+/// When the device took its bytes, in the chip's own time (the moment the
+/// byte that completed each exchange was clocked onto the pins, not when its
+/// packet arrived), and the shortest time CLOCK stood high: a unit as the
+/// chip plays it, since every clock-high step of an exchange holds one unit.
+struct TransferTiming {
+  std::size_t bytes = 0;  ///< the device's bytes so far
+  /// From the device's first byte to its last.
+  double span_us = 0;
+  /// In ticks; 0 before any pulse.
+  std::uint64_t shortest_clock_high = 0;
+};
+
 /// An IN packet as queued on the endpoint: status bytes, then samples.
 struct InPacket {
   std::vector<std::uint8_t> bytes;
@@ -77,6 +89,7 @@ class BitBangEngine {
   std::uint8_t read_pins();
 
   Counters counters() const;
+  TransferTiming transfer_timing() const;
   BaudSetting baud() const;
   std::uint8_t bitmode() const;
   std::uint8_t outputs() const;
@@ -94,6 +107,9 @@ class BitBangEngine {
     Clock::time_point ready;  // when the pins have clocked the segment's last byte
   };
   std::size_t ready_samples(Clock::time_point now) const;
+  /// After each byte clocked (at `at`): the clock's high run and the
+  /// device's bytes.
+  void note_clocked(Clock::time_point at, std::size_t received_before);
   void drop_samples(std::size_t count);
   void drop_chip_to_host();
 
@@ -119,6 +135,9 @@ class BitBangEngine {
   std::uint64_t out_purge_generation_ = 0;
   bool stopping_ = false;
   Counters counters_;
+  TransferTiming timing_;
+  Clock::time_point first_byte_at_{};
+  std::uint64_t clock_high_run_ = 0;
 };
 
 }  // namespace ftdi_fake

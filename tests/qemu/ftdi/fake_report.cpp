@@ -67,6 +67,10 @@ void write_report(const std::string& path, const BitBangEngine& engine,
       << "ticks " << c.ticks << "\n"
       << "io_errors " << extras.io_errors << "\n"
       << "enables " << extras.enables << "\n";
+  const TransferTiming timing = engine.transfer_timing();
+  out << "transfer_bytes " << timing.bytes << "\n"
+      << "transfer_us " << static_cast<std::uint64_t>(timing.span_us + 0.5) << "\n"
+      << "unit_ticks " << timing.shortest_clock_high << "\n";
   for (unsigned request = 0; request < c.requests.size(); ++request) {
     if (c.requests[request] != 0)
       out << "request_" << hex8(request) << " " << c.requests[request] << "\n";
