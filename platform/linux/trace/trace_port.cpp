@@ -109,20 +109,10 @@ class TracePort final : public Port {
   /// the time its units put it, from the start of the play on.
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
-    if (Status failed = record_stop(); !failed.ok()) return failed;
-    // Not before the last record: the play began after it.
-    const std::int64_t start = std::max(now(), last_time_.load(std::memory_order_relaxed) + 1);
+    Result<std::int64_t> start = begin_play();
+    if (!start.ok()) return start.error();
     if (Status failed = inner_->play(waveform, unit_ns, samples); !failed.ok()) return failed;
-    std::int64_t at = start;
-    std::size_t taken = 0;
-    for (const Waveform::Step& step : waveform) {
-      if (Status failed = record_write(step.data, at); !failed.ok()) return failed;
-      at += step.hold_units * unit_ns;
-      if (step.sample) {
-        if (Status failed = record_read(samples[taken++], at); !failed.ok()) return failed;
-      }
-    }
-    return {};
+    return record_played(std::span(&waveform, 1), start.value(), unit_ns, samples);
   }
 
   std::size_t exchanges_in_flight() const override { return inner_->exchanges_in_flight(); }
@@ -131,21 +121,11 @@ class TracePort final : public Port {
   /// trace holds every exchange that reached the wire.
   Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
                      std::span<std::uint8_t> samples) override {
-    const std::int64_t start = std::max(now(), last_time_.load(std::memory_order_relaxed) + 1);
+    Result<std::int64_t> start = begin_play();
+    if (!start.ok()) return start.error();
     if (Status failed = inner_->play_stream(waveforms, unit_ns, samples); !failed.ok())
       return failed;
-    std::int64_t at = start;
-    std::size_t taken = 0;
-    for (const Waveform& waveform : waveforms) {
-      for (const Waveform::Step& step : waveform) {
-        if (Status failed = record_write(step.data, at); !failed.ok()) return failed;
-        at += step.hold_units * unit_ns;
-        if (step.sample) {
-          if (Status failed = record_read(samples[taken++], at); !failed.ok()) return failed;
-        }
-      }
-    }
-    return {};
+    return record_played(waveforms, start.value(), unit_ns, samples);
   }
 
   /// A comment line after the last record. One that finds no room, and
@@ -198,6 +178,31 @@ class TracePort final : public Port {
   }
 
  private:
+  /// A stop taken before the play is recorded first; the play's start is
+  /// now, and never before the last record.
+  Result<std::int64_t> begin_play() {
+    if (Status failed = record_stop(); !failed.ok()) return failed.error();
+    return std::max(now(), last_time_.load(std::memory_order_relaxed) + 1);
+  }
+
+  /// The waveforms' writes and samples from `start` on, each step held its
+  /// units of `unit_ns`.
+  Status record_played(std::span<const Waveform> waveforms, std::int64_t start,
+                       std::int64_t unit_ns, std::span<const std::uint8_t> samples) {
+    std::int64_t at = start;
+    std::size_t taken = 0;
+    for (const Waveform& waveform : waveforms) {
+      for (const Waveform::Step& step : waveform) {
+        if (Status failed = record_write(step.data, at); !failed.ok()) return failed;
+        at += step.hold_units * unit_ns;
+        if (step.sample) {
+          if (Status failed = record_read(samples[taken++], at); !failed.ok()) return failed;
+        }
+      }
+    }
+    return {};
+  }
+
   static constexpr std::size_t kBufferSize = 1 << 16;
 
   void write_header() {

@@ -236,39 +236,55 @@ TEST_F(TraceFixture, AStopAndItsResumeAreShownWithTheLinesTheAdapterLeftMeanwhil
        {1, 0},
        {"stopped (Ctrl+Z): the lines held as they were", "continued"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.before));
-    std::unique_ptr<Port> trace;
-    std::string problem;
-    EXPECT_TRUE(testing::passes_across_stop_and_continue(
-        [&] {
-          trace = make_trace_port(std::make_unique<FakePort>(), path,
-                                  std::make_unique<testing::SteppingMonotonicClock>(7), nullptr,
-                                  nullptr, c.stopped_lines);
-          return trace->open().ok() && trace->write_data(c.before).ok();
-        },
-        [&] {
-          const bool written = trace->write_data(3).ok();
-          (void)trace->release();
-          const VcdDump dump = read_vcd(path);
-          std::vector<std::string> comments;
-          for (const auto& [at, text] : dump.comments) comments.push_back(text);
-          // Each comment stands before the records it tells of: the stop's
-          // right after the write before the stop.
-          const bool ordered = dump.comments.size() == 2 &&
-                               dump.comments[0].first <= dump.comments[1].first &&
-                               dump.changes.size() > dump.comments[1].first &&
-                               dump.changes[dump.comments[0].first - 1].name == "data" &&
-                               dump.changes[dump.comments[0].first - 1].value == c.before;
-          if (!ordered || comments != c.comments) {
-            std::fprintf(stderr, "%zu comments, problem '%s'\n", comments.size(),
-                         dump.problem.c_str());
-          }
-          return written && dump.problem.empty() && dump.values("data") == c.data &&
-                 dump.values("data_out") == c.data_out && comments == c.comments && ordered;
-        }));
-    ::unlink(path.c_str());
-  }
+  // The first access after the resume: a write, a whole waveform of one
+  // step, a stream of one; the stop's comments come before it each time.
+  enum class Access { write, play, stream };
+  Waveform lines_up;
+  lines_up.add(3, 1);
+  for (const Case& c : cases)
+    for (const Access access : {Access::write, Access::play, Access::stream}) {
+      SCOPED_TRACE(static_cast<int>(c.before));
+      SCOPED_TRACE(static_cast<int>(access));
+      std::unique_ptr<Port> trace;
+      std::string problem;
+      EXPECT_TRUE(testing::passes_across_stop_and_continue(
+          [&] {
+            auto inner = std::make_unique<FakePort>();
+            inner->plays = access != Access::write;
+            trace = make_trace_port(std::move(inner), path,
+                                    std::make_unique<testing::SteppingMonotonicClock>(7), nullptr,
+                                    nullptr, c.stopped_lines);
+            return trace->open().ok() && trace->write_data(c.before).ok();
+          },
+          [&] {
+            bool written = false;
+            switch (access) {
+              case Access::write: written = trace->write_data(3).ok(); break;
+              case Access::play: written = trace->play(lines_up, 1'000, {}).ok(); break;
+              case Access::stream:
+                written = trace->play_stream(std::span(&lines_up, 1), 1'000, {}).ok();
+                break;
+            }
+            (void)trace->release();
+            const VcdDump dump = read_vcd(path);
+            std::vector<std::string> comments;
+            for (const auto& [at, text] : dump.comments) comments.push_back(text);
+            // Each comment stands before the records it tells of: the stop's
+            // right after the write before the stop.
+            const bool ordered = dump.comments.size() == 2 &&
+                                 dump.comments[0].first <= dump.comments[1].first &&
+                                 dump.changes.size() > dump.comments[1].first &&
+                                 dump.changes[dump.comments[0].first - 1].name == "data" &&
+                                 dump.changes[dump.comments[0].first - 1].value == c.before;
+            if (!ordered || comments != c.comments) {
+              std::fprintf(stderr, "%zu comments, problem '%s'\n", comments.size(),
+                           dump.problem.c_str());
+            }
+            return written && dump.problem.empty() && dump.values("data") == c.data &&
+                   dump.values("data_out") == c.data_out && comments == c.comments && ordered;
+          }));
+      ::unlink(path.c_str());
+    }
 }
 
 TEST_F(TraceFixture, AWaveformPlayedWholeIsRecordedStepByStepAtTheTimesOfItsUnits) {
