@@ -487,10 +487,15 @@ def check_pace(runs, fakes, times, small, big):
             played_us = unit_ticks * 1e6 / tick_rate
             out = stat(fake, "out_short_packets")
             data_in = stat(fake, "in_packets") - stat(fake, "in_status_only_packets")
+            # Windows never span a progress point (every 256th exchange).
+            windows = sum(-(-min(256, count - start) // window) for start in range(0, count, 256))
+            idle_ms, stalled_ms = stat(fake, "pins_idle_us") / 1e3, stat(fake, "pins_stalled_us") / 1e3
             rows.append(f"  {label:31} {1e6 / per_byte:7.0f} bytes/s, {per_byte:6.1f} us a byte, "
                         f"{27 * played_us / per_byte:.2f} of the wire (unit {played_us:.3f} us as "
                         f"played); per 1000 bytes {out * 1000 / (big + 1):.0f} OUT transfers, "
-                        f"{data_in * 1000 / (big + 1):.0f} IN")
+                        f"{data_in * 1000 / (big + 1):.0f} IN; the chip's pins idle {idle_ms:.1f} ms "
+                        f"({idle_ms / windows:.2f} ms a window of {windows}), stalled on a full FIFO "
+                        f"{stalled_ms:.1f} ms, of {span_us / 1e3:.1f} ms")
         check(not whole, f"at the {unit} unit every window's two uploads arrived whole, status 0",
               "; ".join(whole))
         for row in rows:

@@ -38,7 +38,10 @@ bool BitBangEngine::take_out_packet(const std::uint8_t* data, std::size_t size,
     }
     const bool sync = mode_ == kModeSync;
     // One segment: the bytes clocked without waiting for FIFO room.
-    const Clock::time_point start = std::max(Clock::now(), pins_busy_until_);
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point start = std::max(now, pins_busy_until_);
+    note_pause(now, sync && stalled_on_fifo_);
+    stalled_on_fifo_ = false;
     std::size_t clocked = 0;
     while (taken < size && (!sync || samples_.size() < chip_.chip_to_host_fifo)) {
       if (sync) samples_.push_back(device_.levels(driven_, outputs_));
@@ -57,6 +60,7 @@ bool BitBangEngine::take_out_packet(const std::uint8_t* data, std::size_t size,
     if (taken == size) break;
     // The FIFO is full: the chip stops taking bytes until the host reads.
     ++counters_.fifo_full_waits;
+    stalled_on_fifo_ = true;
     data_.notify_all();
     // The hook only signals a thread, so it may run under the lock.
     if (sampled && status_only_queued_ && withdraw_hook_) withdraw_hook_();
@@ -91,6 +95,16 @@ void BitBangEngine::note_clocked(Clock::time_point at, std::size_t received_befo
   if (received_before == 0) first_byte_at_ = at;
   timing_.bytes = received;
   timing_.span_us = std::chrono::duration<double, std::micro>(at - first_byte_at_).count();
+  // The pauses up to this byte: those after the last byte are no part of
+  // the transfer.
+  timing_.no_bytes_us = pauses_.no_bytes_us;
+  timing_.fifo_full_us = pauses_.fifo_full_us;
+}
+
+void BitBangEngine::note_pause(Clock::time_point now, bool on_fifo) {
+  if (timing_.bytes == 0 || now <= pins_busy_until_) return;
+  const double pause_us = std::chrono::duration<double, std::micro>(now - pins_busy_until_).count();
+  (on_fifo ? pauses_.fifo_full_us : pauses_.no_bytes_us) += pause_us;
 }
 
 std::size_t BitBangEngine::ready_samples(Clock::time_point now) const {

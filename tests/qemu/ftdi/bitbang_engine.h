@@ -44,6 +44,11 @@ struct TransferTiming {
   double span_us = 0;
   /// In ticks; 0 before any pulse.
   std::uint64_t shortest_clock_high = 0;
+  /// Once the device has a byte: how long the pins stood still with
+  /// nothing to clock (the host had sent nothing more), and how long with
+  /// bytes waiting for room in the full FIFO (the host had not read).
+  double no_bytes_us = 0;
+  double fifo_full_us = 0;
 };
 
 /// An IN packet as queued on the endpoint: status bytes, then samples.
@@ -110,6 +115,9 @@ class BitBangEngine {
   /// After each byte clocked (at `at`): the clock's high run and the
   /// device's bytes.
   void note_clocked(Clock::time_point at, std::size_t received_before);
+  /// Before a segment is clocked at `now`: the time the pins stood still
+  /// since the last one, on a full FIFO or for want of bytes.
+  void note_pause(Clock::time_point now, bool on_fifo);
   void drop_samples(std::size_t count);
   void drop_chip_to_host();
 
@@ -138,6 +146,8 @@ class BitBangEngine {
   TransferTiming timing_;
   Clock::time_point first_byte_at_{};
   std::uint64_t clock_high_run_ = 0;
+  bool stalled_on_fifo_ = false;
+  TransferTiming pauses_;  // its pauses so far
 };
 
 }  // namespace ftdi_fake

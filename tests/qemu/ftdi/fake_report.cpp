@@ -70,7 +70,9 @@ void write_report(const std::string& path, const BitBangEngine& engine,
   const TransferTiming timing = engine.transfer_timing();
   out << "transfer_bytes " << timing.bytes << "\n"
       << "transfer_us " << static_cast<std::uint64_t>(timing.span_us + 0.5) << "\n"
-      << "unit_ticks " << timing.shortest_clock_high << "\n";
+      << "unit_ticks " << timing.shortest_clock_high << "\n"
+      << "pins_idle_us " << static_cast<std::uint64_t>(timing.no_bytes_us + 0.5) << "\n"
+      << "pins_stalled_us " << static_cast<std::uint64_t>(timing.fifo_full_us + 0.5) << "\n";
   for (unsigned request = 0; request < c.requests.size(); ++request) {
     if (c.requests[request] != 0)
       out << "request_" << hex8(request) << " " << c.requests[request] << "\n";
