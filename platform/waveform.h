@@ -33,18 +33,15 @@ struct Waveform {
   /// more is a caller's bug and aborts the program (in every build type).
   void add(std::uint8_t data, std::uint8_t hold_units, bool sample = false) {
     require(size < kMaxSteps, "a waveform holds at most 24 steps");
-    require(!sample || samples() < kMaxSamples, "a waveform samples at most 8 times");
+    require(!sample || sampled < kMaxSamples, "a waveform samples at most 8 times");
     steps[size++] = Step{data, hold_units, sample};
+    sampled += sample ? 1 : 0;
   }
   const Step* begin() const { return steps.data(); }
   const Step* end() const { return steps.data() + size; }
 
   /// Sampling points.
-  std::size_t samples() const {
-    std::size_t count = 0;
-    for (const Step& step : *this) count += step.sample ? 1 : 0;
-    return count;
-  }
+  std::size_t samples() const { return sampled; }
   /// Delay units held in all.
   std::int64_t units() const {
     std::int64_t count = 0;
@@ -54,6 +51,8 @@ struct Waveform {
 
   std::array<Step, kMaxSteps> steps{};
   std::size_t size = 0;
+  /// Steps with `sample` set, counted by add().
+  std::size_t sampled = 0;
 };
 
 }  // namespace lpt

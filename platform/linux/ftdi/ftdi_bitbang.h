@@ -61,6 +61,10 @@ struct BitBangPlan {
 /// byte after it). `plan` is overwritten; its storage is kept.
 void plan_waveform(const Waveform& waveform, const FtdiPins& pins, std::int64_t ticks_per_unit,
                    BitBangPlan& plan);
+/// The same plan appended to a stream's `bytes`, each sample's index in
+/// them appended to `sample_at`.
+void append_waveform(const Waveform& waveform, const FtdiPins& pins, std::int64_t ticks_per_unit,
+                     std::vector<std::uint8_t>& bytes, std::vector<std::size_t>& sample_at);
 
 /// Pads `bytes` with their last byte to a whole number of `payload`-sample
 /// packets, so that the chip sends each packet of samples as soon as it is

@@ -77,11 +77,7 @@ class FtdiPort : public PinPort {
     sample_at_.clear();
     std::uint8_t raised = 0;
     for (const Waveform& waveform : waveforms) {
-      plan_waveform(waveform, pins_, ticks, plan_);
-      for (std::size_t i = 0; i < plan_.samples; ++i) {
-        sample_at_.push_back(stream_bytes_.size() + plan_.sample_at[i]);
-      }
-      stream_bytes_.insert(stream_bytes_.end(), plan_.bytes.begin(), plan_.bytes.end());
+      append_waveform(waveform, pins_, ticks, stream_bytes_, sample_at_);
       for (const Waveform::Step& step : waveform) raised |= step.data;
     }
     if (stream_bytes_.empty()) return {};

@@ -93,6 +93,33 @@ TEST(BitBangPlan, ALonePulseHasNoSamplesAndASampledLastStepGetsOneByteMore) {
   EXPECT_EQ(plan.sample_at[1], 7u) << "the extra byte brings the last step's sample";
 }
 
+TEST(BitBangPlan, AStreamIsEachWaveformsPlanOneAfterTheOtherWithItsSamplesMovedAlong) {
+  const FtdiPins pins{FtdiOptions{}};
+  Waveform ends_sampled;
+  ends_sampled.add(pins::kDataOut, 1, true);
+  ends_sampled.add(pins::kClock, 0, true);  // sampled last: a byte more
+  const Waveform waveforms[] = {exchange_waveform(0x3C), lone_pulse_waveform(), ends_sampled,
+                                exchange_waveform(0xFF)};
+  for (std::int64_t ticks : {1, 3}) {
+    SCOPED_TRACE(ticks);
+    std::vector<std::uint8_t> bytes = {9};  // what the stream already holds
+    std::vector<std::size_t> sample_at;
+    std::vector<std::uint8_t> expected_bytes = {9};
+    std::vector<std::size_t> expected_at;
+    for (const Waveform& waveform : waveforms) {
+      BitBangPlan plan;
+      plan_waveform(waveform, pins, ticks, plan);
+      for (std::size_t i = 0; i < plan.samples; ++i) {
+        expected_at.push_back(expected_bytes.size() + plan.sample_at[i]);
+      }
+      expected_bytes.insert(expected_bytes.end(), plan.bytes.begin(), plan.bytes.end());
+      append_waveform(waveform, pins, ticks, bytes, sample_at);
+    }
+    EXPECT_EQ(bytes, expected_bytes);
+    EXPECT_EQ(sample_at, expected_at);
+  }
+}
+
 TEST(FtdiTiming, AUnitIsNeverShorterThanAskedAtTheFastestTheChipMayTick) {
   const ChipTiming h = chip_timing(FtdiChip::FT232H);
   const TickRange range = tick_range(packets_for(h, 512));
