@@ -46,6 +46,23 @@ struct FtdiFixture : ::testing::Test {
   std::uint8_t exchange(Port& port, std::uint8_t byte, std::int64_t unit_ns) {
     return received_byte(play(port, exchange_waveform(byte), unit_ns));
   }
+  /// Opened and linked as the bring-up does it: the write of 8, the lone
+  /// pulse, the 0xA0 answered 0x80.
+  std::unique_ptr<Port> linked(const std::string& text, std::int64_t unit_ns) {
+    auto port = make(text);
+    EXPECT_TRUE(succeeded(port->open()));
+    EXPECT_TRUE(succeeded(port->write_data(8)));
+    (void)play(*port, lone_pulse_waveform(), unit_ns);
+    EXPECT_EQ(exchange(*port, 0xA0, unit_ns), 0x80);
+    return port;
+  }
+  /// The exchanges of bytes 0, 1, ... count - 1.
+  static std::vector<Waveform> counting_exchanges(int count) {
+    std::vector<Waveform> stream;
+    for (int i = 0; i < count; ++i)
+      stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
+    return stream;
+  }
 
   FakeFtdiChip::State chip;
   ReceivedBytes received;
@@ -256,8 +273,7 @@ TEST_F(FtdiFixture, AStreamWhoseWriteFailsEndsWithTheDeviceNamedAndEveryWriteWai
     // 256 exchanges: two writes.
     auto port = make("window=256");
     ASSERT_TRUE(succeeded(port->open()));
-    std::vector<Waveform> stream;
-    for (int i = 0; i < 256; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
+    const std::vector<Waveform> stream = counting_exchanges(256);
     std::vector<std::uint8_t> samples(256 * Waveform::kMaxSamples);
     chip.fail[call] = -4;
     const Status failed = port->play_stream(stream, 1'000, samples);
@@ -275,13 +291,8 @@ TEST_F(FtdiFixture, AStreamWhoseWriteFailsEndsWithTheDeviceNamedAndEveryWriteWai
 }
 
 TEST_F(FtdiFixture, AStreamsUnitStaysOneTickAndFollowsTheUnitWhenItIsRefined) {
-  auto port = make("window=16");
-  ASSERT_TRUE(succeeded(port->open()));
-  ASSERT_TRUE(succeeded(port->write_data(8)));
-  (void)play(*port, lone_pulse_waveform(), 1'000);
-  ASSERT_EQ(exchange(*port, 0xA0, 1'000), 0x80);
-  std::vector<Waveform> stream;
-  for (int i = 0; i < 16; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
+  auto port = linked("window=16", 1'000);
+  const std::vector<Waveform> stream = counting_exchanges(16);
   std::vector<std::uint8_t> samples(16 * Waveform::kMaxSamples);
   // The unit as first measured, refined 30 % longer, then shorter again,
   // then 3 % shorter: 16 exchanges of 27 one-tick units fit one 510-sample
@@ -307,13 +318,8 @@ TEST_F(FtdiFixture, AStreamLongerThanTheTimeAheadIsWrittenAndReadInPartsWithEver
   // A 200 us unit: a tick a unit, under 5000 ticks a second. 256
   // exchanges are 14 packets, 1.4 s of clocking: the writes run at most 5
   // packets ahead (the least), each read takes 2.
-  auto port = make("window=256");
-  ASSERT_TRUE(succeeded(port->open()));
-  ASSERT_TRUE(succeeded(port->write_data(8)));
-  (void)play(*port, lone_pulse_waveform(), 200'000);
-  ASSERT_EQ(exchange(*port, 0xA0, 200'000), 0x80);
-  std::vector<Waveform> stream;
-  for (int i = 0; i < 256; ++i) stream.push_back(exchange_waveform(static_cast<std::int16_t>(i)));
+  auto port = linked("window=256", 200'000);
+  const std::vector<Waveform> stream = counting_exchanges(256);
   std::vector<std::uint8_t> samples(256 * Waveform::kMaxSamples);
   chip.writes.clear();
   chip.log.clear();
