@@ -348,9 +348,9 @@ def check_lptsend(runs, fakes, times, traces, rootfs):
     status, lines = runs.get("lastresort", (None, []))
     before = re.findall(r"before: pins (0x[0-9a-f]{2})", "\n".join(lines))
     pins = last["stats"].get("pins")
-    check(status in (128 + 2, 128 + 15) and pins == "0x00" and before,
-          "a second signal during an FTDI upload: the last resort lowers OUT and CLOCK at the fake "
-          "(status 128 + the first signal delivered)",
+    check(status in (128 + 2, 128 + 15) and pins == "0x00" and before and before[0] != "0x00",
+          "a second signal during an FTDI upload: the last resort lowers OUT and CLOCK at the fake, "
+          "a line high before (status 128 + the first signal delivered)",
           f"status {status}, pins {before[0] if before else '?'} at the signals, {pins} after")
 
     dead = fakes.get("lptsend-dead", empty)
