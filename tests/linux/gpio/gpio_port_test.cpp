@@ -149,15 +149,9 @@ TEST_F(GpioPortFixture, FailuresDuringTheRunAreDeviceErrorsNamingTheLines) {
   open(*port);
   calls.fail["set"] = EIO;
   calls.fail["get"] = ENODEV;
-  Status write = port->write_data(2);
-  ASSERT_FALSE(succeeded(write));
-  EXPECT_EQ(write.error().code, ErrorCode::DeviceIoError);
-  EXPECT_EQ(write.error().message,
-            "setting OUT and CLOCK (lines 0, 1) of /dev/gpiochip0: Input/output error");
-  Result<std::uint8_t> read = port->read_status();
-  ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().code, ErrorCode::DeviceIoError);
-  EXPECT_EQ(read.error().message, "reading IN (line 2) of /dev/gpiochip0: No such device");
+  expect_device_errors_during_the_run(
+      *port, "setting OUT and CLOCK (lines 0, 1) of /dev/gpiochip0: Input/output error",
+      "reading IN (line 2) of /dev/gpiochip0: No such device");
 }
 
 TEST_F(GpioPortFixture, ASignalsLastResortLowersTheLinesAndGivesTheRequestsBack) {

@@ -283,15 +283,9 @@ TEST_F(PpdevFixture, FailuresDuringTheRunAreDeviceErrorsNamingTheRegister) {
   ASSERT_TRUE(succeeded(port->open()));
   calls.fail["write"] = EIO;
   calls.fail["read"] = ENODEV;
-  Status write = port->write_data(2);
-  ASSERT_FALSE(succeeded(write));
-  EXPECT_EQ(write.error().code, ErrorCode::DeviceIoError);
-  EXPECT_EQ(write.error().message,
-            "writing the data register of /dev/parport0: Input/output error");
-  Result<std::uint8_t> read = port->read_status();
-  ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().code, ErrorCode::DeviceIoError);
-  EXPECT_EQ(read.error().message, "reading the status register of /dev/parport0: No such device");
+  expect_device_errors_during_the_run(
+      *port, "writing the data register of /dev/parport0: Input/output error",
+      "reading the status register of /dev/parport0: No such device");
 }
 
 TEST_F(PpdevFixture, ReleaseSetsTheLinesLowOnlyWhenAWriteOfOursLeftOneHigh) {
