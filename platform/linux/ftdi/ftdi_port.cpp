@@ -64,7 +64,8 @@ class FtdiPort : public PinPort {
 
   std::size_t exchanges_in_flight() const override { return options_.window; }
 
-  /// The waveforms' bytes one after the other, padded once at the end, and
+  /// The waveforms' bytes one after the other, padded once at the end
+  /// where that is quicker than the latency timer (pads_stream()), and
   /// written ahead of the samples read back so that the chip always has
   /// bytes to clock while the host reads (pipelined()).
   Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
@@ -81,7 +82,11 @@ class FtdiPort : public PinPort {
       for (const Waveform::Step& step : waveform) raised |= step.data;
     }
     if (stream_bytes_.empty()) return {};
-    pad_to_packets(stream_bytes_, packets_.payload);
+    constexpr std::int64_t kLatencyNs = std::int64_t{kFtdiLatencyMs} * 1'000'000;
+    if (pads_stream(stream_bytes_.size(), packets_.payload, slowest_ticks_per_second(),
+                    kLatencyNs)) {
+      pad_to_packets(stream_bytes_, packets_.payload);
+    }
     lines().recording(raised);
     read_back_.resize(stream_bytes_.size());
     if (Status failed = pipelined(stream_bytes_.data(), stream_bytes_.size(), read_back_.data());
@@ -265,7 +270,7 @@ class FtdiPort : public PinPort {
     return {};
   }
 
-  /// Writes `size` bytes (whole sample packets) ahead of the samples read
+  /// Writes `size` bytes ahead of the samples read
   /// back by as much as stream_plan() allows, and reads the samples back
   /// as they come: a stream that fits is queued whole on the endpoint and
   /// read in one bulk read, so that the chip never waits for the host
@@ -274,7 +279,9 @@ class FtdiPort : public PinPort {
   /// `samples` must not be `bytes`.
   Status pipelined(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
     const std::size_t piece = packets_.payload;
-    const StreamPlan plan = stream_plan(packets_, size / piece, slowest_ticks_per_second());
+    // A part packet at the end counts as one.
+    const std::size_t packets = (size + piece - 1) / piece;
+    const StreamPlan plan = stream_plan(packets_, packets, slowest_ticks_per_second());
     const std::size_t read_samples = plan.read_packets * piece;
     // Set once a stream: changing it drops the samples libftdi holds.
     if (Status failed = use_read_size(read_samples); !failed.ok()) return failed;

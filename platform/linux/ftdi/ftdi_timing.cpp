@@ -59,6 +59,13 @@ StreamPlan stream_plan(const Packets& packets, std::size_t stream_packets,
   return plan;
 }
 
+bool pads_stream(std::size_t bytes, std::size_t payload, double ticks_per_second,
+                 std::int64_t latency_ns) {
+  if (payload == 0 || !(ticks_per_second > 0)) return false;
+  const std::size_t short_by = (payload - bytes % payload) % payload;
+  return static_cast<double>(short_by) * 1e9 / ticks_per_second < static_cast<double>(latency_ns);
+}
+
 TickRange tick_range(const Packets& packets) {
   // An exchange's 27 units, and the byte that may follow them.
   constexpr std::int64_t kExchangeUnits = 27;

@@ -71,6 +71,14 @@ struct StreamPlan {
 /// takes one (the last read may then wait for the latency timer).
 StreamPlan stream_plan(const Packets& packets, std::size_t stream_packets, double ticks_per_second);
 
+/// Whether a stream of `bytes` is padded to whole packets of `payload`
+/// samples: when the padding clocks in less time, at `ticks_per_second`,
+/// than `latency_ns`, the latency timer that would otherwise send the last
+/// part packet. A slow unit's padding would hold the lines for longer than
+/// that wait.
+bool pads_stream(std::size_t bytes, std::size_t payload, double ticks_per_second,
+                 std::int64_t latency_ns);
+
 /// How many ticks a delay unit is played as: about `target`, and never
 /// more than `most`, so that an exchange (27 units) fills one sample
 /// packet at most.

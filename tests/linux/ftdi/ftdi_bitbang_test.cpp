@@ -186,6 +186,26 @@ TEST(FtdiTiming, AnExchangeFillsOneSamplePacketAtMostAndWritesArePaddedToWholePa
   EXPECT_TRUE(none.empty());
 }
 
+TEST(FtdiTiming, AStreamIsPaddedOnlyWhenThePaddingIsQuickerThanTheLatencyTimer) {
+  struct Case {
+    std::size_t bytes, payload;
+    double ticks_per_second;
+    bool padded;
+  };
+  const std::vector<Case> cases = {
+      {6912, 510, 1e6, true},                             // 228 ticks: 0.23 ms
+      {6912, 510, 1e5, false},                            // 2.3 ms: the timer's 1 ms is the shorter
+      {6912, 510, 229e3, true},                           // just under 1 ms
+      {6912, 510, 227e3, false}, {7140, 510, 1e3, true},  // whole packets already: nothing to add
+      {6912, 62, 1e5, true},                              // an FT232R: 32 ticks
+      {6912, 62, 2e4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes at " + std::to_string(c.ticks_per_second));
+    EXPECT_EQ(pads_stream(c.bytes, c.payload, c.ticks_per_second, 1'000'000), c.padded);
+  }
+}
+
 TEST(FtdiTiming, AStreamIsQueuedWholeWhenItClocksWithinTheTimeAheadElseReadInHalves) {
   struct Case {
     FtdiChip chip;

@@ -316,8 +316,10 @@ TEST_F(FtdiFixture, AStreamsUnitStaysOneTickAndFollowsTheUnitWhenItIsRefined) {
 
 TEST_F(FtdiFixture, AStreamLongerThanTheTimeAheadIsWrittenAndReadInPartsWithEverySampleRight) {
   // A 200 us unit: a tick a unit, under 5000 ticks a second. 256
-  // exchanges are 14 packets, 1.4 s of clocking: the writes run at most 5
-  // packets ahead (the least), each read takes 2.
+  // exchanges are 6912 bytes, 13.6 packets, 1.4 s of clocking, not padded
+  // (the padding would hold the lines far longer than the latency timer
+  // waits): the writes run at most 5 packets ahead (the least), each read
+  // takes 2, the last a part packet.
   auto port = linked("window=256", 200'000);
   const std::vector<Waveform> stream = counting_exchanges(256);
   std::vector<std::uint8_t> samples(256 * Waveform::kMaxSamples);
@@ -331,7 +333,7 @@ TEST_F(FtdiFixture, AStreamLongerThanTheTimeAheadIsWrittenAndReadInPartsWithEver
     EXPECT_LE(size, 2550);
     written += size;
   }
-  EXPECT_EQ(written, 14 * 510);
+  EXPECT_EQ(written, 256 * 27);
   EXPECT_GT(chip.writes.size(), 2u) << "written in parts";
   EXPECT_EQ(chip.log, std::vector<std::string>{"read chunk 1024"});
   EXPECT_EQ(chip.stalls, 0);
