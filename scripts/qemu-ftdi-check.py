@@ -68,6 +68,7 @@ LPTSEND_CASES = [
       "lined up: each sample holds the step the adapter takes it for"], {}),
     ("ft232r", "an FT232R (full speed, its tick timed at open) carries a short upload", 0,
      ["100% completed!"], {}),
+    ("slowwindow", "a window=256 upload at a 50 us unit completes", 0, ["100% completed!"], {}),
 ]
 
 # Control requests libftdi sends for the probe client's session, as the fake
@@ -372,6 +373,11 @@ def check_lptsend(runs, fakes, times, traces, rootfs):
     check(serial["usb"].get("serial") == "LPT0042" and stat(serial, "received_bytes") == len(small) + 1,
           "the chip picked by serial=LPT0042 received the short upload",
           f"serial {serial['usb'].get('serial')}, {stat(serial, 'received_bytes')} bytes")
+    slow = fakes.get("slowwindow", empty)
+    check(slow.get("cmp") == "same" and stat(slow, "out_bytes") % 510 != 0,
+          "at a 50 us unit the window's last part packet went unpadded (fewer bytes than whole "
+          "packets) and every byte arrived",
+          f"cmp {slow.get('cmp')}, {stat(slow, 'out_bytes')} bytes out")
     r232 = fakes.get("ft232r", empty)
     check(r232.get("cmp") == "same" and r232["stats"].get("chip") == "ft232r",
           "the FT232R received the short upload and its closing 0x00", f"cmp {r232.get('cmp')}")

@@ -216,8 +216,7 @@ class FtdiPort : public PinPort {
 
   /// A rate at which a unit of `unit_ns` is about ticks_.target ticks, set
   /// when the one in use makes an exchange overflow its packet or is
-  /// further than ticks_.rate_slack from it (a unit of one tick may still be many
-  /// times longer than asked).
+  /// further than ticks_.rate_slack from it.
   Status fit_rate(std::int64_t unit_ns) {
     const int wanted = rate_for_unit(unit_ns, ticks_per_rate_, timing_, ticks_.target);
     if (rate_ != 0) {
@@ -270,13 +269,13 @@ class FtdiPort : public PinPort {
     return {};
   }
 
-  /// Writes `size` bytes ahead of the samples read
-  /// back by as much as stream_plan() allows, and reads the samples back
-  /// as they come: a stream that fits is queued whole on the endpoint and
-  /// read in one bulk read, so that the chip never waits for the host
-  /// within it. The writes are submitted without waiting for them, so that
-  /// the host's only wait is the read; each is waited for at the end.
-  /// `samples` must not be `bytes`.
+  /// Writes `size` bytes ahead of the samples read back by as much as
+  /// stream_plan() allows, and reads the samples back as they come: a
+  /// stream that fits is queued whole on the endpoint and read in one bulk
+  /// read, so that the chip never waits for the host within it. The writes
+  /// are submitted without waiting for them, so that the host's only wait
+  /// is the read; each is waited for at the end. `samples` must not be
+  /// `bytes`.
   Status pipelined(const std::uint8_t* bytes, std::size_t size, std::uint8_t* samples) {
     const std::size_t piece = packets_.payload;
     // A part packet at the end counts as one.
