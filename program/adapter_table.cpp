@@ -45,163 +45,141 @@ bool named(std::string_view setting, std::string_view name, bool bare) {
 
 ProbeWiring parallel_port_lines(const std::any&) { return parallel_port_wiring(); }
 
+/// "LPTSEND_PORT=sim:...,save=PATH": the setting that named a save file,
+/// as its messages quote it.
+std::string save_setting(std::string_view adapter, const std::string& path) {
+  return "LPTSEND_PORT=" + std::string(adapter) + ":...,save=" + path;
+}
+
+/// The save file at `path` (`whose`, for its messages), none for "".
+std::unique_ptr<ByteFile> save_file(const std::string& path, const char* whose,
+                                    std::string_view adapter, const PortContext& context) {
+  if (path.empty()) return nullptr;
+  return std::make_unique<SaveFile>(path, whose, save_setting(adapter, path), context.guard,
+                                    context.signals);
+}
+
 const AdapterEntry kAdapters[] = {
     {
         // ppdev: a device path, or nothing for the default port.
-        [](std::string_view s) { return s.empty() || s.starts_with("/"); },
-        [](std::string_view s) -> Result<std::any> {
+        .names = [](std::string_view s) { return s.empty() || s.starts_with("/"); },
+        .parse = [](std::string_view s) -> Result<std::any> {
           if (s.empty()) return std::any(PpdevOptions{kDefaultPortDevice, true});
           return std::any(PpdevOptions{std::string(s), false});
         },
-        [](const std::any& options, const std::string&, const PortContext&) -> Made {
+        .make = [](const std::any& options, const std::string&, const PortContext&) -> Made {
           const auto& ppdev = std::any_cast<const PpdevOptions&>(options);
           return make_ppdev_port(ppdev.device_path, ppdev.by_default, missing_port_advice);
         },
-        "  /dev/parportN   a port through the kernel's ppdev driver (default\n"
-        "                  /dev/parport0)\n",
-        "a ppdev device such as /dev/parport0",
-        "/dev/parportN",
-        nullptr,
-        nullptr,
-        false,
-        false,
-        parallel_ports_present,
-        parallel_port_lines,
-        false,
-        nullptr,
+        .usage = "  /dev/parportN   a port through the kernel's ppdev driver (default\n"
+                 "                  /dev/parport0)\n",
+        .accepted = "a ppdev device such as /dev/parport0",
+        .form = "/dev/parportN",
+        .present = parallel_ports_present,
+        .wiring = parallel_port_lines,
     },
     {
         // Direct port I/O.
-        [](std::string_view s) { return named(s, "io", false); },
-        [](std::string_view s) { return held(parse_io_base(after_name(s, "io"))); },
-        [](const std::any& options, const std::string&, const PortContext&) -> Made {
+        .names = [](std::string_view s) { return named(s, "io", false); },
+        .parse = [](std::string_view s) { return held(parse_io_base(after_name(s, "io"))); },
+        .make = [](const std::any& options, const std::string&, const PortContext&) -> Made {
           return make_io_port(std::any_cast<std::uint16_t>(options));
         },
-        "  io:0xBASE       direct port I/O at BASE, e.g. io:0x378 (root or CAP_SYS_RAWIO)\n",
-        "io:0xBASE (for example io:0x378)",
-        "io:0xBASE",
-        nullptr,
-        nullptr,
-        true,
-        false,
-        nullptr,
-        parallel_port_lines,
-        false,
-        nullptr,
+        .usage = "  io:0xBASE       direct port I/O at BASE, e.g. io:0x378 (root or "
+                 "CAP_SYS_RAWIO)\n",
+        .accepted = "io:0xBASE (for example io:0x378)",
+        .form = "io:0xBASE",
+        .opens_with_privilege = true,
+        .wiring = parallel_port_lines,
     },
     {
         // GPIO lines through the kernel's GPIO character device.
-        [](std::string_view s) { return named(s, "gpio", false); },
-        [](std::string_view s) { return held(parse_gpio_options(after_name(s, "gpio"))); },
-        [](const std::any& options, const std::string& setting, const PortContext&) -> Made {
-          return make_gpio_port(std::any_cast<const GpioOptions&>(options), setting);
-        },
-        "  gpio:CHIP:OUT,CLOCK,IN[,bias=pull-up|pull-down|disable]\n"
-        "                  three GPIO lines by offset or name (!NAME: active-low),\n"
-        "                  e.g. gpio:gpiochip0:GPIO17,GPIO27,GPIO22 on a Raspberry Pi\n",
-        "gpio:CHIP:OUT,CLOCK,IN (for example gpio:gpiochip0:GPIO17,GPIO27,GPIO22)",
-        "gpio:CHIP:OUT,CLOCK,IN",
-        "On GPIO it shows the IN line, and the keys set OUT and CLOCK.\n",
-        nullptr,
-        false,
-        false,
-        gpio_chips_present,
-        [](const std::any& options) {
-          return gpio_wiring(std::any_cast<const GpioOptions&>(options));
-        },
-        false,
-        nullptr,
+        .names = [](std::string_view s) { return named(s, "gpio", false); },
+        .parse = [](std::string_view s) { return held(parse_gpio_options(after_name(s, "gpio"))); },
+        .make = [](const std::any& options, const std::string& setting, const PortContext&)
+            -> Made { return make_gpio_port(std::any_cast<const GpioOptions&>(options), setting); },
+        .usage = "  gpio:CHIP:OUT,CLOCK,IN[,bias=pull-up|pull-down|disable]\n"
+                 "                  three GPIO lines by offset or name (!NAME: active-low),\n"
+                 "                  e.g. gpio:gpiochip0:GPIO17,GPIO27,GPIO22 on a Raspberry Pi\n",
+        .accepted = "gpio:CHIP:OUT,CLOCK,IN (for example gpio:gpiochip0:GPIO17,GPIO27,GPIO22)",
+        .form = "gpio:CHIP:OUT,CLOCK,IN",
+        .probe_keys_note = "On GPIO it shows the IN line, and the keys set OUT and CLOCK.\n",
+        .present = gpio_chips_present,
+        .wiring =
+            [](const std::any& options) {
+              return gpio_wiring(std::any_cast<const GpioOptions&>(options));
+            },
     },
     {
         // An FTDI chip in synchronous bit-bang mode.
-        [](std::string_view s) { return named(s, "ftdi", true); },
-        [](std::string_view s) { return held(parse_ftdi_options(after_name(s, "ftdi"))); },
-        [](const std::any& options, const std::string& setting, const PortContext&) -> Made {
-          return make_ftdi_port(std::any_cast<const FtdiOptions&>(options), setting);
-        },
-        "  ftdi[:OPTIONS]  an FTDI USB chip in synchronous bit-bang mode, e.g.\n"
-        "                  ftdi:type=232H,serial=FT6ZXQ1Y\n",
-        "ftdi[:OPTIONS]",
-        "ftdi[:OPTIONS]",
-        nullptr,
-        "On an FTDI chip it also plays a pattern on data out (the clock held) and\n"
-        "shows what data in read: with OUT wired to IN, whether the chip's samples\n"
-        "line up as lptsend expects (key L repeats it).\n",
-        false,
-        false,
-        ftdi_devices_present,
-        [](const std::any& options) {
-          return ftdi_wiring(std::any_cast<const FtdiOptions&>(options));
-        },
-        false,
-        nullptr,
+        .names = [](std::string_view s) { return named(s, "ftdi", true); },
+        .parse = [](std::string_view s) { return held(parse_ftdi_options(after_name(s, "ftdi"))); },
+        .make = [](const std::any& options, const std::string& setting, const PortContext&)
+            -> Made { return make_ftdi_port(std::any_cast<const FtdiOptions&>(options), setting); },
+        .usage = "  ftdi[:OPTIONS]  an FTDI USB chip in synchronous bit-bang mode, e.g.\n"
+                 "                  ftdi:type=232H,serial=FT6ZXQ1Y\n",
+        .accepted = "ftdi[:OPTIONS]",
+        .form = "ftdi[:OPTIONS]",
+        .probe_port_note =
+            "On an FTDI chip it also plays a pattern on data out (the clock held) and\n"
+            "shows what data in read: with OUT wired to IN, whether the chip's samples\n"
+            "line up as lptsend expects (key L repeats it).\n",
+        .present = ftdi_devices_present,
+        .wiring =
+            [](const std::any& options) {
+              return ftdi_wiring(std::any_cast<const FtdiOptions&>(options));
+            },
     },
     {
         // An AVR firmware run in simavr, in lock-step with the link.
-        [](std::string_view s) { return named(s, "avr", false); },
-        [](std::string_view s) { return held(parse_avr_options(after_name(s, "avr"))); },
-        [](const std::any& options, const std::string& setting,
-           const PortContext& context) -> Made {
+        .names = [](std::string_view s) { return named(s, "avr", false); },
+        .parse = [](std::string_view s) { return held(parse_avr_options(after_name(s, "avr"))); },
+        .make = [](const std::any& options, const std::string& setting,
+                   const PortContext& context) -> Made {
           const auto& avr = std::any_cast<const AvrOptions&>(options);
-          std::unique_ptr<ByteFile> save;
-          if (!avr.save_path.empty()) {
-            save = std::make_unique<SaveFile>(avr.save_path, "the firmware's save file",
-                                              "LPTSEND_PORT=avr:...,save=" + avr.save_path,
-                                              context.guard, context.signals);
-          }
-          return std::unique_ptr<Port>(std::make_unique<AvrPort>(avr, setting, std::move(save)));
+          return std::unique_ptr<Port>(std::make_unique<AvrPort>(
+              avr, setting, save_file(avr.save_path, "the firmware's save file", "avr", context)));
         },
-        "  avr:FIRMWARE.elf[,OPTIONS]\n"
-        "                  an ATmega328P firmware run in simavr as the device, e.g.\n"
-        "                  avr:firmware.elf,save=received.bin\n",
-        "avr:FIRMWARE.elf[,OPTIONS]",
-        "avr:FIRMWARE.elf",
-        nullptr,
-        nullptr,
-        false,
-        false,
-        nullptr,
-        parallel_port_lines,
+        .usage = "  avr:FIRMWARE.elf[,OPTIONS]\n"
+                 "                  an ATmega328P firmware run in simavr as the device, e.g.\n"
+                 "                  avr:firmware.elf,save=received.bin\n",
+        .accepted = "avr:FIRMWARE.elf[,OPTIONS]",
+        .form = "avr:FIRMWARE.elf",
+        .wiring = parallel_port_lines,
         // Its time stands still while the program is stopped.
-        true,
-        [](const std::any& options) {
-          const auto& avr = std::any_cast<const AvrOptions&>(options);
-          return AdapterOutput{avr.save_path, "LPTSEND_PORT=avr:...,save=" + avr.save_path};
-        },
+        .holds_lines_when_stopped = true,
+        .output =
+            [](const std::any& options) {
+              const auto& avr = std::any_cast<const AvrOptions&>(options);
+              return AdapterOutput{avr.save_path, save_setting("avr", avr.save_path)};
+            },
     },
     {
         // The simulated device, in this process.
-        [](std::string_view s) { return named(s, "sim", true); },
-        [](std::string_view s) { return held(parse_sim_options(after_name(s, "sim"))); },
-        [](const std::any& options, const std::string& setting,
-           const PortContext& context) -> Made {
+        .names = [](std::string_view s) { return named(s, "sim", true); },
+        .parse = [](std::string_view s) { return held(parse_sim_options(after_name(s, "sim"))); },
+        .make = [](const std::any& options, const std::string& setting,
+                   const PortContext& context) -> Made {
           const auto& sim = std::any_cast<const SimOptions&>(options);
-          std::unique_ptr<ByteFile> save;
-          if (!sim.save_path.empty()) {
-            save = std::make_unique<SaveFile>(sim.save_path, "the simulated device's save file",
-                                              "LPTSEND_PORT=sim:...,save=" + sim.save_path,
-                                              context.guard, context.signals);
-          }
-          auto port = std::make_unique<SimulatedPort>(sim, setting, std::move(save));
+          auto port = std::make_unique<SimulatedPort>(
+              sim, setting,
+              save_file(sim.save_path, "the simulated device's save file", "sim", context));
           // The probe is not the link: its single lines break the link's
           // rules on purpose.
           if (context.user == PortUser::Probe) port->keep_breaches_untold();
           return std::unique_ptr<Port>(std::move(port));
         },
-        "  sim[:OPTIONS]   the built-in simulated device, e.g. sim:save=received.bin\n",
-        "sim",
-        "sim",
-        nullptr,
-        nullptr,
-        false,
-        true,
-        nullptr,
-        parallel_port_lines,
-        true,
-        [](const std::any& options) {
-          const auto& sim = std::any_cast<const SimOptions&>(options);
-          return AdapterOutput{sim.save_path, "LPTSEND_PORT=sim:...,save=" + sim.save_path};
-        },
+        .usage = "  sim[:OPTIONS]   the built-in simulated device, e.g. sim:save=received.bin\n",
+        .accepted = "sim",
+        .form = "sim",
+        .needs_no_hardware = true,
+        .wiring = parallel_port_lines,
+        .holds_lines_when_stopped = true,
+        .output =
+            [](const std::any& options) {
+              const auto& sim = std::any_cast<const SimOptions&>(options);
+              return AdapterOutput{sim.save_path, save_setting("sim", sim.save_path)};
+            },
     },
 };
 

@@ -43,7 +43,8 @@ struct AdapterOutput {
 
 /// One adapter. `options` below is what the row's `parse` gave (a type of
 /// the adapter's own, held in the std::any). The fields stand in the order
-/// a row is read, not packed: a handful of rows, made once.
+/// a row is read, not packed: a handful of rows, made once; a row names
+/// the fields it sets, the rest keep their defaults.
 struct AdapterEntry {  // NOLINT(clang-analyzer-optin.performance.Padding)
   /// Whether LPTSEND_PORT=`setting` names this adapter ("" names the
   /// default's).
@@ -66,25 +67,25 @@ struct AdapterEntry {  // NOLINT(clang-analyzer-optin.performance.Padding)
   const char* form;
   /// lptsend-probe's usage: a line under the keys, and one under the
   /// choice of port; null for none.
-  const char* probe_keys_note;
-  const char* probe_port_note;
+  const char* probe_keys_note = nullptr;
+  const char* probe_port_note = nullptr;
   /// The adapter's open needs set-ID privilege (ioperm); it gives the
   /// privilege up itself right after.
-  bool opens_with_privilege;
+  bool opens_with_privilege = false;
   /// Needs nothing of the machine (the simulated device): named when the
   /// default port is missing.
-  bool needs_no_hardware;
+  bool needs_no_hardware = false;
   /// "GPIO chips: ...", what this machine has of it, found without opening
   /// any; null for an adapter with nothing to list.
-  std::string (*present)();
+  std::string (*present)() = nullptr;
   /// The lines the probe shows for these options.
   ProbeWiring (*wiring)(const std::any& options);
   /// The adapter keeps its lines as they were while the run is stopped
   /// (Ctrl+Z), as the simulated device does; the others give them back.
-  bool holds_lines_when_stopped;
+  bool holds_lines_when_stopped = false;
   /// The file these options make it write, which the trace must not be;
   /// null for an adapter that writes none.
-  AdapterOutput (*output)(const std::any& options);
+  AdapterOutput (*output)(const std::any& options) = nullptr;
 };
 
 /// Every adapter, in the order the usage texts list them.
