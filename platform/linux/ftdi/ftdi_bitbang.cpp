@@ -27,20 +27,16 @@ std::uint8_t FtdiPins::status_for(std::uint8_t pins) const {
   return ((pins & bit_of(in_)) != 0) != in_.inverted ? pins::kDataIn : 0;
 }
 
-namespace {
-
-/// The one plan of a waveform: appended to `bytes`, each sampling point's
-/// index in `bytes` handed to `on_sample` in order. The bytes are sized once
-/// and filled in place (a stream plans thousands of steps per window).
-template <typename OnSample>
-void append_plan(const Waveform& waveform, const FtdiPins& pins, std::int64_t ticks_per_unit,
-                 std::vector<std::uint8_t>& bytes, OnSample on_sample) {
+void append_waveform(const Waveform& waveform, const FtdiPins& pins, std::int64_t ticks_per_unit,
+                     std::vector<std::uint8_t>& bytes, std::vector<std::size_t>& sample_at) {
   const auto ticks = static_cast<std::size_t>(std::max<std::int64_t>(ticks_per_unit, 1));
   std::size_t count = 0;
   for (const Waveform::Step& step : waveform) {
     count += std::max<std::size_t>(1, step.hold_units * ticks);
   }
   const bool last_sampled = waveform.size > 0 && waveform.steps[waveform.size - 1].sample;
+  // Sized once and filled in place: a stream plans thousands of steps a
+  // window.
   const std::size_t start = bytes.size();
   bytes.resize(start + count + (last_sampled ? 1 : 0));
   std::uint8_t* out = bytes.data() + start;
@@ -55,26 +51,11 @@ void append_plan(const Waveform& waveform, const FtdiPins& pins, std::int64_t ti
       out = std::fill_n(out, held, levels);
     }
     // The hold ends where the next step's bytes (or the extra byte) begin.
-    if (step.sample) on_sample(sample_of_pins_before(static_cast<std::size_t>(out - bytes.data())));
+    if (step.sample) {
+      sample_at.push_back(sample_of_pins_before(static_cast<std::size_t>(out - bytes.data())));
+    }
   }
   if (last_sampled) *out = levels;
-}
-
-}  // namespace
-
-void plan_waveform(const Waveform& waveform, const FtdiPins& pins, std::int64_t ticks_per_unit,
-                   BitBangPlan& plan) {
-  plan.bytes.clear();
-  plan.samples = 0;
-  append_plan(waveform, pins, ticks_per_unit, plan.bytes, [&plan](std::size_t at) {
-    if (plan.samples < plan.sample_at.size()) plan.sample_at[plan.samples++] = at;
-  });
-}
-
-void append_waveform(const Waveform& waveform, const FtdiPins& pins, std::int64_t ticks_per_unit,
-                     std::vector<std::uint8_t>& bytes, std::vector<std::size_t>& sample_at) {
-  append_plan(waveform, pins, ticks_per_unit, bytes,
-              [&sample_at](std::size_t at) { sample_at.push_back(at); });
 }
 
 void pad_to_packets(std::vector<std::uint8_t>& bytes, std::size_t payload) {

@@ -3,7 +3,6 @@
 // for its hold, and, for each sampling point, which of the samples the chip
 // returns holds it.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,23 +45,12 @@ class FtdiPins {
 /// and lptsend-probe's loopback check shows it on a real chip.
 constexpr std::size_t sample_of_pins_before(std::size_t byte_index) { return byte_index; }
 
-/// A waveform ready to be written: its bytes and where its samples are.
-struct BitBangPlan {
-  std::vector<std::uint8_t> bytes;
-  /// For each sampling point, in order, the index of its sample.
-  std::array<std::size_t, Waveform::kMaxSamples> sample_at{};
-  std::size_t samples = 0;
-};
-
-/// Plans `waveform` at `ticks_per_unit` (at least 1): each step's levels
-/// repeated hold_units x ticks_per_unit times (once for a step without a
-/// hold, so that every level is driven), and one byte more, repeating the
-/// last levels, when the last step is sampled (its sample comes with the
-/// byte after it). `plan` is overwritten; its storage is kept.
-void plan_waveform(const Waveform& waveform, const FtdiPins& pins, std::int64_t ticks_per_unit,
-                   BitBangPlan& plan);
-/// The same plan appended to a stream's `bytes`, each sample's index in
-/// them appended to `sample_at`.
+/// Appends `waveform` at `ticks_per_unit` (at least 1) to a play's
+/// `bytes`: each step's levels repeated hold_units x ticks_per_unit times
+/// (once for a step without a hold, so that every level is driven), and one
+/// byte more, repeating the last levels, when the last step is sampled (its
+/// sample comes with the byte after it). Each sampling point's index in
+/// `bytes` is appended to `sample_at`, in order.
 void append_waveform(const Waveform& waveform, const FtdiPins& pins, std::int64_t ticks_per_unit,
                      std::vector<std::uint8_t>& bytes, std::vector<std::size_t>& sample_at);
 

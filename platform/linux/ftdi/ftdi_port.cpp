@@ -39,72 +39,63 @@ class FtdiPort : public PinPort {
 
   Status play(const Waveform& waveform, std::int64_t unit_ns,
               std::span<std::uint8_t> samples) override {
-    if (Status failed = ready(); !failed.ok()) return failed;
-    if (Status failed = fit_rate(unit_ns); !failed.ok()) return failed;
-    HeldLines& held = lines();
-    const std::uint8_t before = held.last();
-    plan_waveform(waveform, pins_, ticks_per_unit(unit_ns, rate_, ticks_per_rate_), plan_);
-    pad_to_packets(plan_.bytes, packets_.payload);
-    // Any line the waveform raises may be high when a signal comes.
-    std::uint8_t raised = 0;
-    for (const Waveform::Step& step : waveform) raised |= step.data;
-    held.recording(raised);
-    read_back_.resize(plan_.bytes.size());
-    if (Status failed = transfer(plan_.bytes.data(), plan_.bytes.size(), read_back_.data());
-        !failed.ok()) {
-      return failed;
-    }
-    const std::size_t wanted = std::min(samples.size(), plan_.samples);
-    for (std::size_t i = 0; i < wanted; ++i) {
-      samples[i] = pins_.status_for(read_back_[plan_.sample_at[i]]);
-    }
-    held.recording(waveform.size > 0 ? waveform.steps[waveform.size - 1].data : before);
-    return {};
+    return play_waveforms({&waveform, 1}, unit_ns, samples);
   }
 
   std::size_t exchanges_in_flight() const override { return options_.window; }
 
-  /// The waveforms' bytes one after the other, padded once at the end
-  /// where that is quicker than the latency timer (pads_stream()), and
-  /// written ahead of the samples read back so that the chip always has
-  /// bytes to clock while the host reads (pipelined()).
   Status play_stream(std::span<const Waveform> waveforms, std::int64_t unit_ns,
                      std::span<std::uint8_t> samples) override {
-    if (waveforms.size() == 1) return play(waveforms[0], unit_ns, samples);
-    if (Status failed = ready(); !failed.ok()) return failed;
-    if (Status failed = fit_rate(unit_ns); !failed.ok()) return failed;
-    const std::int64_t ticks = ticks_per_unit(unit_ns, rate_, ticks_per_rate_);
-    stream_bytes_.clear();
-    sample_at_.clear();
-    std::uint8_t raised = 0;
-    for (const Waveform& waveform : waveforms) {
-      append_waveform(waveform, pins_, ticks, stream_bytes_, sample_at_);
-      for (const Waveform::Step& step : waveform) raised |= step.data;
-    }
-    if (stream_bytes_.empty()) return {};
-    constexpr std::int64_t kLatencyNs = std::int64_t{kFtdiLatencyMs} * 1'000'000;
-    if (pads_stream(stream_bytes_.size(), packets_.payload, slowest_ticks_per_second(),
-                    kLatencyNs)) {
-      pad_to_packets(stream_bytes_, packets_.payload);
-    }
-    lines().recording(raised);
-    read_back_.resize(stream_bytes_.size());
-    if (Status failed = pipelined(stream_bytes_.data(), stream_bytes_.size(), read_back_.data());
-        !failed.ok()) {
-      return failed;
-    }
-    const std::size_t wanted = std::min(samples.size(), sample_at_.size());
-    for (std::size_t i = 0; i < wanted; ++i) {
-      samples[i] = pins_.status_for(read_back_[sample_at_[i]]);
-    }
-    const Waveform& last = waveforms.back();
-    lines().recording(last.size > 0 ? last.steps[last.size - 1].data : 0);
-    return {};
+    return play_waveforms(waveforms, unit_ns, samples);
   }
 
   std::string describe() const override { return setting_; }
 
  private:
+  /// The waveforms' bytes one after the other, their samples handed back
+  /// in order. A lone waveform is padded to whole packets and read back
+  /// chunk by chunk (transfer()); a stream is padded once at the end where
+  /// that is quicker than the latency timer (pads_stream()), and written
+  /// ahead of the samples read back so that the chip always has bytes to
+  /// clock while the host reads (pipelined()).
+  Status play_waveforms(std::span<const Waveform> waveforms, std::int64_t unit_ns,
+                        std::span<std::uint8_t> samples) {
+    if (Status failed = ready(); !failed.ok()) return failed;
+    if (Status failed = fit_rate(unit_ns); !failed.ok()) return failed;
+    const std::int64_t ticks = ticks_per_unit(unit_ns, rate_, ticks_per_rate_);
+    HeldLines& held = lines();
+    std::uint8_t raised = 0;
+    std::uint8_t last = held.last();
+    stream_bytes_.clear();
+    sample_at_.clear();
+    for (const Waveform& waveform : waveforms) {
+      append_waveform(waveform, pins_, ticks, stream_bytes_, sample_at_);
+      for (const Waveform::Step& step : waveform) {
+        raised |= step.data;
+        last = step.data;
+      }
+    }
+    if (stream_bytes_.empty()) return {};
+    const bool lone = waveforms.size() == 1;
+    constexpr std::int64_t kLatencyNs = std::int64_t{kFtdiLatencyMs} * 1'000'000;
+    if (lone || pads_stream(stream_bytes_.size(), packets_.payload, slowest_ticks_per_second(),
+                            kLatencyNs)) {
+      pad_to_packets(stream_bytes_, packets_.payload);
+    }
+    // Any line the waveforms raise may be high when a signal comes.
+    held.recording(raised);
+    read_back_.resize(stream_bytes_.size());
+    Status played = lone ? transfer(stream_bytes_.data(), stream_bytes_.size(), read_back_.data())
+                         : pipelined(stream_bytes_.data(), stream_bytes_.size(), read_back_.data());
+    if (!played.ok()) return played;
+    const std::size_t wanted = std::min(samples.size(), sample_at_.size());
+    for (std::size_t i = 0; i < wanted; ++i) {
+      samples[i] = pins_.status_for(read_back_[sample_at_[i]]);
+    }
+    held.recording(last);
+    return {};
+  }
+
   // PinPort: the chip found, opened and set up; single accesses through
   // libftdi, each a packet's worth of ticks.
   Status take() override {
@@ -381,9 +372,8 @@ class FtdiPort : public PinPort {
   int read_size_ = 0;
   /// The chip stopped answering: no more waits on it through libftdi.
   bool stalled_ = false;
-  BitBangPlan plan_;
   std::vector<std::uint8_t> read_back_;
-  // A stream's bytes and where each of its samples is.
+  // The bytes of a play and where each of its samples is.
   std::vector<std::uint8_t> stream_bytes_;
   std::vector<std::size_t> sample_at_;
   // A stream's writes in flight.

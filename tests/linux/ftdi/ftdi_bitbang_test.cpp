@@ -48,16 +48,27 @@ TEST(FtdiPins, DataBitsGoToTheirPinsInvertedWhereAskedAndInReadsAsStatusBitFive)
   }
 }
 
+/// A waveform's bytes and its samples' indices, planned alone.
+struct Planned {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::size_t> sample_at;
+};
+
+Planned planned(const Waveform& waveform, const FtdiPins& pins, std::int64_t ticks) {
+  Planned plan;
+  append_waveform(waveform, pins, ticks, plan.bytes, plan.sample_at);
+  return plan;
+}
+
 TEST(BitBangPlan, AnExchangeHoldsEachStepItsTicksAndSamplesWithTheNextStepsFirstByte) {
   const FtdiPins pins{FtdiOptions{}};
   const Waveform exchange = exchange_waveform(0xA5);
   for (std::int64_t ticks : {1, 2, 5}) {
     SCOPED_TRACE(ticks);
-    BitBangPlan plan;
-    plan_waveform(exchange, pins, ticks, plan);
+    const Planned plan = planned(exchange, pins, ticks);
     // 27 units, the last step not sampled: no byte more.
     ASSERT_EQ(plan.bytes.size(), static_cast<std::size_t>(27 * ticks));
-    ASSERT_EQ(plan.samples, 8u);
+    ASSERT_EQ(plan.sample_at.size(), 8u);
     std::size_t at = 0;
     std::size_t sample = 0;
     for (const Waveform::Step& step : exchange) {
@@ -77,18 +88,17 @@ TEST(BitBangPlan, AnExchangeHoldsEachStepItsTicksAndSamplesWithTheNextStepsFirst
 
 TEST(BitBangPlan, ALonePulseHasNoSamplesAndASampledLastStepGetsOneByteMore) {
   const FtdiPins pins{FtdiOptions{}};
-  BitBangPlan plan;
-  plan_waveform(lone_pulse_waveform(), pins, 3, plan);
-  EXPECT_EQ(plan.bytes, (std::vector<std::uint8_t>{0, 0, 0, 2, 2, 2, 0, 0, 0}));
-  EXPECT_EQ(plan.samples, 0u);
+  const Planned pulse = planned(lone_pulse_waveform(), pins, 3);
+  EXPECT_EQ(pulse.bytes, (std::vector<std::uint8_t>{0, 0, 0, 2, 2, 2, 0, 0, 0}));
+  EXPECT_TRUE(pulse.sample_at.empty());
 
   Waveform ends_sampled;
   ends_sampled.add(pins::kDataOut, 2, true);
   ends_sampled.add(pins::kClock, 0);  // no hold: still driven once
   ends_sampled.add(pins::kDataOut | pins::kClock, 1, true);
-  plan_waveform(ends_sampled, pins, 2, plan);
+  const Planned plan = planned(ends_sampled, pins, 2);
   EXPECT_EQ(plan.bytes, (std::vector<std::uint8_t>{1, 1, 1, 1, 2, 3, 3, 3}));
-  ASSERT_EQ(plan.samples, 2u);
+  ASSERT_EQ(plan.sample_at.size(), 2u);
   EXPECT_EQ(plan.sample_at[0], 4u);
   EXPECT_EQ(plan.sample_at[1], 7u) << "the extra byte brings the last step's sample";
 }
@@ -107,11 +117,8 @@ TEST(BitBangPlan, AStreamIsEachWaveformsPlanOneAfterTheOtherWithItsSamplesMovedA
     std::vector<std::uint8_t> expected_bytes = {9};
     std::vector<std::size_t> expected_at;
     for (const Waveform& waveform : waveforms) {
-      BitBangPlan plan;
-      plan_waveform(waveform, pins, ticks, plan);
-      for (std::size_t i = 0; i < plan.samples; ++i) {
-        expected_at.push_back(expected_bytes.size() + plan.sample_at[i]);
-      }
+      const Planned plan = planned(waveform, pins, ticks);
+      for (std::size_t at : plan.sample_at) expected_at.push_back(expected_bytes.size() + at);
       expected_bytes.insert(expected_bytes.end(), plan.bytes.begin(), plan.bytes.end());
       append_waveform(waveform, pins, ticks, bytes, sample_at);
     }
